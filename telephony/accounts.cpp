@@ -1,0 +1,3 @@
+#include "sip_callbacks.h"
+
+void OnRegState(pjsua_acc_id) {}

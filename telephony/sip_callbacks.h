@@ -1,0 +1,10 @@
+#pragma once
+
+#include <pjsua-lib/pjsua.h>
+
+// The four callbacks the stack enters, on its worker thread or, from inside
+// a stack call, on the UI thread.
+void OnIncomingCall(pjsua_acc_id acc_id, pjsua_call_id call_id, pjsip_rx_data* rdata);
+void OnCallState(pjsua_call_id call_id, pjsip_event* e);
+void OnCallMediaState(pjsua_call_id call_id);
+void OnRegState(pjsua_acc_id acc_id);
