@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The one connection to the per-user database, in serialized mode so that the
+// UI thread and the SIP worker can both use it. Null when the file could not
+// be opened: every read then yields no rows and every write does nothing.
+extern sqlite3* g_db;
+
+// Opens "qmx3.dat" in the per-user folder into g_db. On failure shows
+// "Missing config data!" and leaves g_db null. The connection is never closed.
+void OpenDatabase();
+
+// A value bound to one "?" of a statement.
+using DbValue = std::variant<long long, std::string>;
+
+// A number read the way atoi reads text: leading blanks, an optional sign,
+// then digits; 0 when there are none. Out-of-range values saturate.
+int AtoiReading(const char* text);
+
+// One result row. Columns are found by exact, case-sensitive name, so their
+// order does not matter; an absent column leaves the target unchanged.
+class DbRow {
+public:
+    explicit DbRow(sqlite3_stmt* stmt) : stmt_(stmt) {}
+
+    bool ReadInt(const char* column, int& value) const;
+    bool ReadText(const char* column, std::string& value) const;
+
+private:
+    int ColumnIndex(const char* column) const;
+    sqlite3_stmt* stmt_;
+};
+
+// Runs a query and calls onRow for each row. Returns the number of rows seen;
+// a failing statement gives 0 rows.
+int DbQuery(const char* sql, std::initializer_list<DbValue> params,
+            const std::function<void(const DbRow&)>& onRow);
+
+// Runs one statement that returns no rows. False when it failed.
+bool DbExec(const char* sql, std::initializer_list<DbValue> params = {});
+
+// Runs one insert and returns the new row's id, read before any other
+// statement on the connection can run; -1 when nothing was inserted.
+long long DbInsert(const char* sql, std::initializer_list<DbValue> params);

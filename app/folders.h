@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// Fills g_programDir (folder of the running program, with a trailing '/') and
+// g_appDataDir ($XDG_DATA_HOME/qzvphone, or ~/.local/share/qzvphone, without
+// one) and creates the data folder when it is missing. A folder that cannot be
+// found or made is not reported: the paths are then built from what is known.
+void FindProgramFolders();
+
+// A per-user file's path: g_appDataDir and the name joined by one '/'.
+std::string UserFilePath(const char* fileName);
