@@ -1,0 +1,59 @@
+#include "app_test_env.h"
+
+#include "accounts.h"
+#include "database.h"
+#include "paths.h"
+#include "settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sqlite3.h>
+#include <sstream>
+#include <sys/stat.h>
+
+void AppTest::SetUp() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qzv-app-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    tempDir_ = pattern;
+    setenv("XDG_DATA_HOME", (tempDir_ + "/data").c_str(), 1);
+
+    g_programDir.clear();
+    g_appDataDir.clear();
+    g_settings = SystemSettings{};
+    g_accounts = {};
+    if (g_db)
+        sqlite3_close(g_db);
+    g_db = nullptr;
+
+    SetMessageBoxHook([this](const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
+        boxes_.push_back({text, caption, buttons, icon});
+        return MsgResult::Ok;
+    });
+}
+
+void AppTest::TearDown() {
+    SetMessageBoxHook({});
+    if (g_db)
+        sqlite3_close(g_db);
+    g_db = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(tempDir_, ec);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}

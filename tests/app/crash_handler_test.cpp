@@ -1,0 +1,127 @@
+#include "app_test_env.h"
+
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CrashRun {
+    int exitCode = -1; // -1 when ended by a signal
+    std::string dumpName;
+    std::string dump;
+    std::string stderrText;
+};
+
+class CrashHandlerTest : public AppTest {
+protected:
+    // Copies the helper into a folder of its own, runs it and collects the dump.
+    CrashRun Crash(const std::string& mode) {
+        const fs::path folder = fs::path(tempDir_) / "prog";
+        fs::create_directories(folder);
+        const fs::path program = folder / "crash_helper";
+        fs::copy_file(QZV_CRASH_HELPER, program, fs::copy_options::overwrite_existing);
+        const std::string errPath = tempDir_ + "/stderr.txt";
+
+        const time_t before = time(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, STDERR_FILENO);
+            execl(program.c_str(), "crash_helper", mode.c_str(), static_cast<char*>(nullptr));
+            _exit(99);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const time_t after = time(nullptr);
+
+        CrashRun run;
+        if (WIFEXITED(status))
+            run.exitCode = WEXITSTATUS(status);
+        run.stderrText = ReadFile(errPath);
+        if (fs::exists(folder)) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                const std::string name = entry.path().filename().string();
+                if (name == "crash_helper")
+                    continue;
+                run.dumpName = name;
+                run.dump = ReadFile(entry.path().string());
+            }
+        }
+        // The name carries the seconds of the crash.
+        if (!run.dumpName.empty()) {
+            const std::string prefix = "crash_helper.";
+            EXPECT_EQ(run.dumpName.rfind(prefix, 0), 0u) << run.dumpName;
+            EXPECT_TRUE(run.dumpName.ends_with(".dmp")) << run.dumpName;
+            const long seconds = std::stol(run.dumpName.substr(prefix.size()));
+            EXPECT_GE(seconds, before);
+            EXPECT_LE(seconds, after);
+        }
+        return run;
+    }
+};
+
+TEST_F(CrashHandlerTest, FatalSignalsWriteADumpBesideTheProgramAndExitWithZero) {
+    struct Case {
+        const char* mode;
+        const char* signalLine;
+        const char* faultAddress; // null: not checked
+    };
+    const Case cases[] = {
+        {"segv", "signal 11 SIGSEGV", "fault address 0x0000000000000010"},
+        {"thread", "signal 11 SIGSEGV", "fault address 0x0000000000000010"},
+        {"overflow", "signal 11 SIGSEGV", nullptr},
+        {"abort", "signal 6 SIGABRT", nullptr},
+        {"fpe", "signal 8 SIGFPE", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const CrashRun run = Crash(c.mode);
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_FALSE(run.dumpName.empty());
+        EXPECT_NE(run.dump.find(c.signalLine), std::string::npos) << run.dump.substr(0, 200);
+        if (c.faultAddress) {
+            EXPECT_NE(run.dump.find(c.faultAddress), std::string::npos);
+        }
+        for (const char* section : {"\nregisters:\n", "\nbacktrace:\n", "\nmemory map:\n"}) {
+            EXPECT_NE(run.dump.find(section), std::string::npos) << section;
+        }
+#if defined(__x86_64__)
+        EXPECT_NE(run.dump.find("\nrip 0x"), std::string::npos);
+        EXPECT_NE(run.dump.find("\nrsp 0x"), std::string::npos);
+#endif
+        // The backtrace and the memory map name the crashed program.
+        const size_t trace = run.dump.find("\nbacktrace:\n");
+        const size_t maps = run.dump.find("\nmemory map:\n");
+        ASSERT_LT(trace, maps);
+        EXPECT_NE(run.dump.substr(trace, maps - trace).find("crash_helper"), std::string::npos);
+        EXPECT_NE(run.dump.find("/prog/crash_helper", maps), std::string::npos);
+        EXPECT_EQ(run.stderrText, "");
+        fs::remove_all(fs::path(tempDir_) / "prog");
+    }
+}
+
+TEST_F(CrashHandlerTest, CrashOnAnotherThreadNamesThatThread) {
+    const CrashRun run = Crash("thread");
+    const size_t at = run.dump.find("process ");
+    ASSERT_NE(at, std::string::npos);
+    long process = 0, thread = 0;
+    ASSERT_EQ(std::sscanf(run.dump.c_str() + at, "process %ld thread %ld", &process, &thread), 2);
+    EXPECT_NE(process, thread);
+}
+
+TEST_F(CrashHandlerTest, DumpThatCannotBeCreatedIsReportedOnStandardError) {
+    const CrashRun run = Crash("vanish");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.dumpName.empty());
+    const std::string expectedStart =
+        "Failed to create the mini-dump file '" + tempDir_ + "/prog/crash_helper";
+    EXPECT_EQ(run.stderrText.rfind(expectedStart, 0), 0u) << run.stderrText;
+    EXPECT_TRUE(run.stderrText.ends_with(".dmp' (error 2)\n")) << run.stderrText;
+}
+
+} // namespace
