@@ -3,8 +3,10 @@
 #include "red_frames.h"
 #include "red_payload.h"
 
+extern "C" {
 #include <bcg729/decoder.h>
 #include <bcg729/encoder.h>
+}
 #include <pjmedia/codec.h>
 #include <pjmedia/endpoint.h>
 #include <pjmedia/errno.h>
