@@ -1,5 +1,216 @@
+// The stack's call callbacks. They run on the SIP worker thread, or on the UI
+// thread from inside a stack call made there. What must happen at once is
+// done right here: reading the call, writing its history row, claiming a line
+// for an incoming call and answering it. Everything else (line records,
+// pictures, texts, timers, ring tone, conference links) is posted to the UI
+// thread, which owns that state; posting even from the UI thread keeps every
+// effect in the order the stack reported it.
 #include "sip_callbacks.h"
 
-void OnIncomingCall(pjsua_acc_id, pjsua_call_id, pjsip_rx_data*) {}
-void OnCallState(pjsua_call_id, pjsip_event*) {}
-void OnCallMediaState(pjsua_call_id) {}
+#include "call_history.h"
+#include "call_texts.h"
+#include "lines.h"
+#include "main_window_controls.h"
+#include "main_window_hooks.h"
+#include "recording.h"
+#include "stack.h"
+#include "text_helpers.h"
+#include "tones.h"
+#include "ui_thread.h"
+
+#include <string>
+
+namespace {
+
+constexpr qsizetype kMaxStatusText = 63;
+
+// What a state report says, taken when it arrived.
+struct CallReport {
+    pjsua_call_id callId = PJSUA_INVALID_ID;
+    pjsip_inv_state state = PJSIP_INV_STATE_NULL;
+    int lastStatus = 0;
+    int line = -1; // the call's line when the report arrived
+};
+
+// The call's line, if it still holds the call.
+int LineStillHolding(int line, pjsua_call_id callId) {
+    return line >= 0 && line < kLineCount && g_callIds[line] == callId ? line : -1;
+}
+
+bool IsCurrentLine(int line) {
+    return line >= 0 && line == g_currentLine;
+}
+
+// Empties the caller line of a confirmed call's notice.
+void ClearIncomingNotice() {
+    const QString marker = MainWindowText("uistr_call_str_ci");
+    if (!marker.isEmpty() && ControlText("stat_callin").contains(marker))
+        SetControlText("stat_callin", QString());
+}
+
+// Turns "1001 来电" into "1001 未接" when the call ends unanswered.
+void MarkIncomingNoticeMissed() {
+    const QString marker = MainWindowText("uistr_call_str_ci");
+    const QString notice = ControlText("stat_callin");
+    if (marker.isEmpty() || !notice.contains(marker))
+        return;
+    const QString number = notice.section(u' ', 0, 0);
+    SetControlText("stat_callin", number + u' ' + MainWindowText("uistr_call_str_ms"));
+}
+
+void ShowIncomingCall(pjsua_call_id callId, int line, const QString& number) {
+    ShowMainWindow();
+    if (line == -1) {
+        SetControlText("stat_callin", FillPattern(MainWindowText("uistr_call_missing"), number));
+        return;
+    }
+    if (LineStillHolding(line, callId) == -1)
+        return; // hung up before this arrived
+    if (IsCurrentLine(line)) {
+        SetControlText("edit_dialnum", number);
+        ShowDialNumber(true);
+        SetControlText("stat_callin", FillPattern(MainWindowText("uistr_call_callin"), number));
+        PlayRingTone(true);
+    } else {
+        g_lines[line].status_text = MainWindowText("uistr_call_incoming").left(kMaxStatusText);
+        g_lines[line].dial_text = number.left(31);
+        SetLineIcon(line + 1, kLineInProgress);
+        SetControlText("stat_callin", FillPattern(MainWindowText("uistr_call_callin"), number));
+    }
+}
+
+void ShowCallState(const CallReport& report) {
+    const int line = LineStillHolding(report.line, report.callId);
+    if (line != -1)
+        g_lines[line].call_state = report.state;
+    const bool current = IsCurrentLine(line);
+    QString status;
+
+    switch (report.state) {
+    case PJSIP_INV_STATE_CALLING:
+    case PJSIP_INV_STATE_INCOMING:
+    case PJSIP_INV_STATE_EARLY:
+    case PJSIP_INV_STATE_CONNECTING:
+        SetLineIcon(line + 1, kLineInProgress);
+        if (!current)
+            break;
+        if (report.state == PJSIP_INV_STATE_CALLING) {
+            status = MainWindowText("uistr_call_tring");
+        } else if (report.state == PJSIP_INV_STATE_INCOMING) {
+            status = MainWindowText("uistr_call_incoming");
+        } else if (report.state == PJSIP_INV_STATE_CONNECTING) {
+            status = MainWindowText("uistr_call_connecting");
+        } else if (report.lastStatus == 183) {
+            status = MainWindowText("uistr_call_tone");
+            PlayRingTone(false);
+        } else if (report.lastStatus == 180) {
+            status = MainWindowText("uistr_call_ring");
+            PlayRingTone(true);
+        }
+        break;
+    case PJSIP_INV_STATE_CONFIRMED:
+        PlayRingTone(false);
+        SetLineIcon(line + 1, kLineConnected);
+        ClearIncomingNotice();
+        if (current) {
+            status = MainWindowText("uistr_call_connected");
+            RestartCallTimers(true);
+            SetControlAttribute("mic_detect", "value", QStringLiteral("0"));
+            SetControlAttribute("spk_detect", "value", QStringLiteral("0"));
+        }
+        break;
+    case PJSIP_INV_STATE_DISCONNECTED:
+        PlayRingTone(false);
+        if (current) {
+            RestartCallTimers(false);
+            SetControlText("edit_dialnum", QString());
+            SetControlText("stat_callout", QString());
+            if (g_mainWindowHooks.loadRecentCalls)
+                g_mainWindowHooks.loadRecentCalls();
+            ShowDialNumber(false);
+        }
+        MarkIncomingNoticeMissed();
+        SetLineIcon(line + 1, kLineIdle);
+        break;
+    default:
+        break;
+    }
+
+    if (LineStillHolding(line, report.callId) != -1 && IsCurrentLine(line)) {
+        SetControlText("stat_callout", status);
+        g_lines[line].status_text = status.left(kMaxStatusText);
+    }
+}
+
+void ConnectActiveCall(pjsua_call_id callId, pjsua_conf_port_id slot) {
+    if (!TelephonyRunning())
+        return;
+    // The report may be stale by now: link only the call it was about.
+    pjsua_call_info info;
+    if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS || info.media_status != PJSUA_CALL_MEDIA_ACTIVE ||
+        info.conf_slot != slot)
+        return;
+    pjsua_conf_connect(slot, 0);
+    pjsua_conf_connect(0, slot);
+    ConnectSlotToRecorder(slot);
+    PlayRingTone(false);
+}
+
+} // namespace
+
+void OnIncomingCall(pjsua_acc_id, pjsua_call_id callId, pjsip_rx_data*) {
+    pjsua_call_info info;
+    if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS)
+        return;
+    const std::string number = NumberFromContact(
+        std::string_view(info.remote_contact.ptr, static_cast<std::size_t>(info.remote_contact.slen)));
+    const int rowId = InsertHistoryRow(number, kHistoryIncoming);
+    pjsua_call_set_user_data(callId, HistoryUserData(rowId));
+
+    const int line = ClaimLineForIncomingCall(callId);
+    PostToUiThread([callId, line, text = AnsiToWide(number)] { ShowIncomingCall(callId, line, text); });
+
+    if (line != -1) {
+        pjsua_call_answer(callId, 180, nullptr, nullptr);
+    } else {
+        pjsua_call_answer(callId, 486, nullptr, nullptr);
+        pjsua_perror("sip_dial_process", "busy here!", PJ_SUCCESS);
+    }
+}
+
+void OnCallState(pjsua_call_id callId, pjsip_event*) {
+    pjsua_call_info info;
+    if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS)
+        return;
+    CallReport report;
+    report.callId = callId;
+    report.state = info.state;
+    report.lastStatus = info.last_status;
+    report.line = FindLineOfCall(callId);
+
+    // History rows are written here, not on the UI thread, so that a call
+    // ended by the stack's shutdown still gets its length.
+    const int rowId = HistoryRowOfCall(callId);
+    const bool current = IsCurrentLine(report.line);
+    if (info.state == PJSIP_INV_STATE_EARLY && current) {
+        if (info.last_status == 183)
+            SetHistoryAnswered(rowId, kAnsweredEarlyMedia);
+        else if (info.last_status == 180)
+            SetHistoryAnswered(rowId, kAnsweredRinging);
+    } else if (info.state == PJSIP_INV_STATE_CONFIRMED && current) {
+        SetHistoryAnswered(rowId, kAnsweredConnected);
+    } else if (info.state == PJSIP_INV_STATE_DISCONNECTED) {
+        SetHistoryLength(rowId, static_cast<int>(info.connect_duration.sec));
+        ForgetHistoryRow(callId);
+    }
+
+    PostToUiThread([report] { ShowCallState(report); });
+}
+
+void OnCallMediaState(pjsua_call_id callId) {
+    pjsua_call_info info;
+    if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS || info.media_status != PJSUA_CALL_MEDIA_ACTIVE)
+        return;
+    const pjsua_conf_port_id slot = info.conf_slot;
+    PostToUiThread([callId, slot] { ConnectActiveCall(callId, slot); });
+}

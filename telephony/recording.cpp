@@ -1,0 +1,118 @@
+#include "recording.h"
+
+#include "lines.h"
+#include "main_window_controls.h"
+#include "main_window_hooks.h"
+#include "message_box.h"
+#include "paths.h"
+#include "settings.h"
+#include "stack.h"
+
+#include <pjsua-lib/pjsua.h>
+
+bool g_recording = false;
+int g_recorderId = -1;
+
+namespace {
+
+constexpr std::size_t kMaxRecordingPath = 255;
+
+void SetRecordButtonPictures(bool on) {
+    const QString normal = QString::fromLatin1(on ? "rcd_start.png" : "rcd_stop.png");
+    const QString hot = QString::fromLatin1(on ? "rcd_stop.png" : "rcd_start.png");
+    SetControlAttribute("call_rcd", "normalimage", normal);
+    SetControlAttribute("call_rcd", "hotimage", hot);
+    SetControlAttribute("call_rcd", "pushedimage", normal);
+}
+
+pjsua_conf_port_id RecorderSlot() {
+    return pjsua_recorder_get_conf_port(g_recorderId);
+}
+
+// The conference slot of a line's call while its media is active, else -1.
+pjsua_conf_port_id ActiveSlotOfLine(int line) {
+    const int callId = g_callIds[line];
+    pjsua_call_info info;
+    if (callId == -1 || pjsua_call_get_info(callId, &info) != PJ_SUCCESS ||
+        info.media_status != PJSUA_CALL_MEDIA_ACTIVE)
+        return -1;
+    return info.conf_slot;
+}
+
+void StopRecording() {
+    SetRecordButtonPictures(false);
+    g_recording = false;
+    SetControlVisible("rcd_stat", false);
+    if (g_recorderId != -1 && TelephonyRunning())
+        pjsua_recorder_destroy(g_recorderId);
+    g_recorderId = -1;
+}
+
+void StartRecording() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string path = RecordingFilePath(g_settings.rcd_path, local);
+
+    pjsua_recorder_id id = PJSUA_INVALID_ID;
+    pj_status_t status = PJ_ENAMETOOLONG;
+    if (!path.empty() && TelephonyRunning()) {
+        const pj_str_t file = pj_str(const_cast<char*>(path.c_str()));
+        status = pjsua_recorder_create(&file, 0, nullptr, 0, 0, &id);
+    }
+    if (status != PJ_SUCCESS) {
+        g_recording = false;
+        ShowMessageBox(nullptr, MainWindowText("uistr_rcd_file_err"), QString(), MsgButtons::Ok,
+                       MsgIcon::Error);
+        return;
+    }
+    g_recorderId = id;
+    SetRecordButtonPictures(true);
+    g_recording = true;
+    SetControlVisible("rcd_stat", true);
+    const pjsua_conf_port_id recorder = RecorderSlot();
+    if (const pjsua_conf_port_id call = ActiveSlotOfLine(g_currentLine); call != -1)
+        pjsua_conf_connect(call, recorder);
+    pjsua_conf_connect(0, recorder);
+}
+
+} // namespace
+
+std::string RecordingFilePath(const std::string& folder, const std::tm& localTime) {
+    std::string dir = folder.empty() ? g_programDir : folder;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    char stamp[64];
+    if (std::strftime(stamp, sizeof stamp, "%Y_%m_%d_%H%M%S", &localTime) == 0)
+        return {};
+    std::string path = dir + "/rcd_" + stamp + ".wav";
+    return path.size() > kMaxRecordingPath ? std::string() : path;
+}
+
+void ToggleRecording() {
+    if (!ControlExists("call_rcd"))
+        return;
+    if (g_recording)
+        StopRecording();
+    else
+        StartRecording();
+}
+
+void ConnectSlotToRecorder(int slot) {
+    if (g_recording && slot >= 0 && TelephonyRunning())
+        pjsua_conf_connect(slot, RecorderSlot());
+}
+
+void ConnectLineToRecorder(int line) {
+    if (!g_recording || line < 0 || line >= kLineCount || g_callIds[line] == -1 || !TelephonyRunning())
+        return;
+    ConnectSlotToRecorder(ActiveSlotOfLine(line));
+}
+
+void DisconnectLineFromRecorder(int line) {
+    if (!g_recording || line < 0 || line >= kLineCount || g_callIds[line] == -1 || !TelephonyRunning())
+        return;
+    pjsua_call_info info;
+    if (pjsua_call_get_info(g_callIds[line], &info) == PJ_SUCCESS && info.conf_slot >= 0)
+        pjsua_conf_disconnect(info.conf_slot, RecorderSlot());
+}
