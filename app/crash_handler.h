@@ -6,6 +6,6 @@
 // the fault address, the crashing thread's registers, a backtrace and the
 // memory map, then ends the process with exit code 0 without saving anything.
 
-// True once the handlers are in place; referenced so that every program
-// linking this library carries the installer.
+// True once the handlers are in place. The start-up code refers to it, so
+// every program that runs PrepareUserFiles() carries the installer.
 extern const bool g_crashHandlerInstalled;

@@ -5,12 +5,27 @@
 #include "paths.h"
 #include "settings.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sqlite3.h>
 #include <sstream>
 #include <sys/stat.h>
+
+namespace {
+// A crash inside a test must fail it, not end the process with code 0 as the
+// program's crash handler does.
+class DefaultCrashHandling : public ::testing::Environment {
+public:
+    void SetUp() override {
+        for (const int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+            std::signal(sig, SIG_DFL);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kDefaultCrashHandling =
+    ::testing::AddGlobalTestEnvironment(new DefaultCrashHandling);
+} // namespace
 
 void AppTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qzv-app-XXXXXX").string();
