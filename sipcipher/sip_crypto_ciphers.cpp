@@ -67,7 +67,7 @@ void c1_apply(char* out, const char* in, int len, const C1Pad& pad) {
 }
 
 int c1_inplace(char* data, int* len, const char* key, const char* done_text, const char* len_text) {
-    if (!data || !len || !key || *len < 0)
+    if (!len || !key || *len < 0 || (!data && *len > 0))
         return -1;
     C1Pad pad;
     if (!c1_prepare(key, *len, &pad))
@@ -79,7 +79,7 @@ int c1_inplace(char* data, int* len, const char* key, const char* done_text, con
 }
 
 int c1_copy(char* out, int* out_len, const char* in, const int* in_len, const char* key, bool encrypting) {
-    if (!out || !out_len || !in || !in_len || !key || *in_len < 0)
+    if (!out_len || !in_len || !key || *in_len < 0 || ((!out || !in) && *in_len > 0))
         return -1;
     if (std::strlen(key) < kC1MinKey) {
         SIP_CRYPTO_LOG("c1 key too short\n");
@@ -109,14 +109,14 @@ unsigned int c0_key_value(const char* key) {
 }
 
 int c0_crypt_inplace(char* data, int* len, const char* key) {
-    if (!data || !len || *len < 0)
+    if (!len || *len < 0 || (!data && *len > 0))
         return -1;
     c0_apply(data, data, *len, key);
     return 0;
 }
 
 int c0_crypt_copy(char* out, int* out_len, const char* in, const int* in_len, const char* key) {
-    if (!out || !out_len || !in || !in_len || *in_len < 0)
+    if (!out_len || !in_len || *in_len < 0 || ((!out || !in) && *in_len > 0))
         return -1;
     c0_apply(out, in, *in_len, key);
     *out_len = *in_len;
