@@ -29,6 +29,9 @@ constexpr const char* kUsage = "usage: qzv_cipher_relay --listen PORT --sipp HOS
                                "  --listen PORT      port for the program; 0 picks a free one. The port\n"
                                "                     is printed on standard output, one line.\n"
                                "  --sipp HOST:PORT   SIPp's address (IPv4).\n"
+                               "  --relay-port PORT  port on 127.0.0.1 that SIPp talks to (requests it\n"
+                               "                     starts go here); 0, the default, picks a free one.\n"
+                               "                     It is printed on standard output as a second line.\n"
                                "  --program HOST:PORT  where SIPp's datagrams go before the program has\n"
                                "                     sent anything (default: the last sender on PORT).\n"
                                "  --log FILE         one line per datagram from the program:\n"
@@ -62,6 +65,7 @@ struct Options {
     bool have_program = false;
     const char* log_file = nullptr;
     bool plain_replies = false;
+    int relay_port = 0;
 };
 
 bool ParseOptions(int argc, char** argv, Options* options) {
@@ -83,13 +87,16 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             options->have_program = ParseAddress(argv[++i], &options->program);
             if (!options->have_program)
                 return false;
+        } else if (arg == "--relay-port" && has_value) {
+            options->relay_port = std::atoi(argv[++i]);
         } else if (arg == "--log" && has_value) {
             options->log_file = argv[++i];
         } else {
             return false;
         }
     }
-    return options->listen_port >= 0 && options->listen_port <= 65535 && options->have_sipp;
+    return options->listen_port >= 0 && options->listen_port <= 65535 && options->relay_port >= 0 &&
+           options->relay_port <= 65535 && options->have_sipp;
 }
 
 int BoundUdpSocket(int port) {
@@ -229,7 +236,7 @@ int main(int argc, char** argv) {
     sip_crypto_init(nullptr);
 
     const int program_sock = BoundUdpSocket(options.listen_port);
-    const int sipp_sock = BoundUdpSocket(0);
+    const int sipp_sock = BoundUdpSocket(options.relay_port);
     if (program_sock < 0 || sipp_sock < 0) {
         std::perror("qzv_cipher_relay: bind");
         return 1;
@@ -242,10 +249,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    sockaddr_in bound = {};
-    socklen_t bound_len = sizeof bound;
-    getsockname(program_sock, reinterpret_cast<sockaddr*>(&bound), &bound_len);
-    std::printf("%d\n", ntohs(bound.sin_port));
+    for (const int sock : {program_sock, sipp_sock}) {
+        sockaddr_in bound = {};
+        socklen_t bound_len = sizeof bound;
+        getsockname(sock, reinterpret_cast<sockaddr*>(&bound), &bound_len);
+        std::printf("%d\n", ntohs(bound.sin_port));
+    }
     std::fflush(stdout);
 
     static Relay relay(options, program_sock, sipp_sock, log);
