@@ -1,63 +1,152 @@
 #pragma once
 
+#include <QColor>
+#include <QMargins>
+#include <QRect>
 #include <QString>
+#include <QWidget>
 #include <vector>
 
 class PaintManager;
+class QPainter;
 
-// A named control of a skinned window's tree. The window toolkit owns every
-// control; code outside the toolkit holds plain pointers that live as long as
-// the window. Only the UI thread touches controls.
-class Control {
+// A named control of a skinned window's tree: a Qt widget built from a layout
+// element or in code. The window owns every control; code outside the toolkit
+// holds plain pointers that live as long as the window (a row removed from a
+// list is destroyed). Only the UI thread touches controls.
+class Control : public QWidget {
+    Q_OBJECT
 public:
-    virtual ~Control();
+    explicit Control(QWidget* parent = nullptr);
+    ~Control() override;
 
-    QString GetName() const;
+    QString GetName() const { return name_; }
+    void SetName(const QString& name) { name_ = name; }
     // Kind of control as the toolkit names its classes, e.g. "ButtonUI",
     // "VerticalLayoutUI", "ListContainerElementUI".
-    virtual QString GetClass() const = 0;
+    virtual QString GetClass() const { return QStringLiteral("ControlUI"); }
 
-    virtual QString GetText() const;
+    // The text as it was set. With showhtml on, SetText reads brace markup;
+    // SetPlainText always shows the text exactly as given (names, numbers).
+    virtual QString GetText() const { return text_; }
     virtual void SetText(const QString& text);
-    bool IsVisible() const;
-    virtual void SetVisible(bool visible);
-    bool IsEnabled() const;
-    virtual void SetEnabled(bool enabled);
-    // Sets a layout attribute by its XML name, e.g. "normalimage".
-    virtual void SetAttribute(const QString& name, const QString& value);
+    void SetPlainText(const QString& text);
+    // True when the text is drawn as markup.
+    bool IsMarkupText() const { return showHtml_ && !plainText_; }
 
-    // Children, for containers (class names holding "Layout" or "Container").
-    int GetCount() const;
-    Control* GetItemAt(int index) const;
+    bool IsVisible() const { return visible_; }
+    virtual void SetVisible(bool visible);
+    bool IsEnabled() const { return enabled_; }
+    virtual void SetEnabled(bool enabled);
+    QString GetToolTip() const { return toolTip(); }
+    void SetToolTip(const QString& tip) { setToolTip(tip); }
+    QString GetUserData() const { return userData_; }
+    void SetUserData(const QString& userData) { userData_ = userData; }
+
+    // Sets a layout attribute by its XML name, e.g. "normalimage"; unknown names
+    // are ignored.
+    virtual void SetAttribute(const QString& name, const QString& value);
+    // Applies a list such as: height="25" align="center".
+    void ApplyAttributeList(const QString& list);
+
+    QString GetBkImage() const { return bkImage_; }
+    void SetBkImage(const QString& image);
+
+    // Layout settings (0 = take what the container gives).
+    int GetFixedWidth() const { return fixedWidth_; }
+    void SetFixedWidth(int width);
+    int GetFixedHeight() const { return fixedHeight_; }
+    void SetFixedHeight(int height);
+    int GetMinWidth() const { return minWidth_; }
+    int GetMaxWidth() const { return maxWidth_; }
+    int GetMinHeight() const { return minHeight_; }
+    int GetMaxHeight() const { return maxHeight_; }
+    QMargins GetPadding() const { return padding_; }
+    bool IsFloat() const { return float_; }
+    QRect GetFloatPos() const { return floatPos_; }
+    QRect GetPos() const { return geometry(); }
+
+    // Children, for containers (class names holding "Layout" or "Container"),
+    // and the items of lists and combo boxes.
+    virtual int GetCount() const { return 0; }
+    virtual Control* GetItemAt(int index) const;
+    // Every child control, also those outside the items (a list's header).
+    virtual std::vector<Control*> AllChildren() const;
+    Control* GetParent() const { return parent_; }
+    PaintManager* GetManager() const { return manager_; }
+
+    // Gives the control the keyboard focus (no notification).
+    void SetFocus();
+    bool IsFocused() const;
+    // Redraws the control.
+    void Invalidate() { update(); }
+    // Lays out the children again (containers, lists).
+    virtual void Relayout() {}
 
 protected:
-    Control();
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Painting steps, in this order.
+    virtual void PaintBkColor(QPainter& painter);
+    virtual void PaintBkImage(QPainter& painter);
+    virtual void PaintStatusImage(QPainter& painter);
+    virtual void PaintText(QPainter& painter);
+    virtual void PaintBorder(QPainter& painter);
+    virtual bool DrawsText() const { return false; }
+    virtual QColor CurrentTextColor() const;
+    virtual int DefaultAlign() const { return Qt::AlignLeft | Qt::AlignVCenter; }
+
+    // A user's press: moves the toolkit focus here and raises "setfocus".
+    void TakeUserFocus();
+    void DrawImage(QPainter& painter, const QString& image) const;
+    void NeedParentUpdate();
+    virtual void OnManagerChanged(PaintManager* previous);
+    QFont ControlFont() const;
+    QColor textColor_;
+    QColor disabledTextColor_;
+    int align_ = -1;
+    QMargins textPadding_;
 
 private:
     friend class PaintManager;
-    struct Impl;
-    Impl* d_;
+    friend class Container;
+    friend class List;
+    friend class Combo;
+    void Attach(Control* parent, PaintManager* manager);
+    void SetManagerTree(PaintManager* manager);
+
+    QString name_;
+    QString text_;
+    QString userData_;
+    QString bkImage_;
+    QColor bkColor_;
+    QColor borderColor_;
+    int borderSize_ = 0;
+    QSize borderRound_;
+    int fontIndex_ = -1;
+    bool visible_ = true;
+    bool enabled_ = true;
+    bool showHtml_ = false;
+    bool plainText_ = false;
+    bool float_ = false;
+    QRect floatPos_;
+    int fixedWidth_ = 0;
+    int fixedHeight_ = 0;
+    int minWidth_ = 0;
+    int maxWidth_ = 0;
+    int minHeight_ = 0;
+    int maxHeight_ = 0;
+    QMargins padding_;
+    Control* parent_ = nullptr;
+    PaintManager* manager_ = nullptr;
 };
 
-// A window's control tree and the window it belongs to.
-class PaintManager {
-public:
-    Control* FindControl(const QString& name) const;
-    Control* GetRoot() const;
-
-    // Window timers by numeric id, delivered to the window's timer handler.
-    void SetTimer(int id, int elapseMs);
-    void KillTimer(int id);
-};
-
-// The main window's paint manager, set when the main window is created and
-// never cleared. Null before that.
-extern PaintManager* g_mainPaintManager;
-
-// Text of a hidden "uistr_" label of the main layout. A missing label gives
-// an empty text and a log line.
-QString MainUiString(const char* name);
-
-// Depth-first search for a named control below start (start itself is only
-// looked into when it is a container).
+// Depth-first search for a named control below start. A start whose class
+// name holds "Container" or "Layout" is looked into (its own name is not
+// compared); any other start is the result only when its own name matches.
 Control* FindChildControl(Control* start, const QString& name);
+
+#include "paint_manager.h"
+#include "ui_string.h"

@@ -1,0 +1,169 @@
+// Building windows from a layout in the skin archive: named controls, their
+// kinds, initial state, attributes and pictures.
+#include "layout_xml.h"
+#include "list.h"
+#include "skin_fixture.h"
+#include "test_window.h"
+
+#include <QPointer>
+#include <QtTest>
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+    SkinFixture skin_;
+    QPointer<TestWindow> window_;
+
+    template <class T> T* Find(const char* name) {
+        return qobject_cast<T*>(window_->FindControl(QString::fromUtf8(name)));
+    }
+
+private slots:
+    void initTestCase() {
+        skin_.Add("main.xml", TestLayout());
+        skin_.AddPicture("pic.png", Qt::red, 8, 8);
+        skin_.AddPicture("btn.png", Qt::blue);
+        skin_.AddPicture("close.png", Qt::darkGreen);
+        skin_.AddPicture("reg_ok.png", Qt::green, 16, 16);
+        skin_.Install();
+    }
+
+    void init() {
+        window_ = new TestWindow("main.xml");
+        QVERIFY(window_->Create("T", 280, 430));
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+    }
+
+    void cleanup() { delete window_; }
+
+    void controlsHaveTheirKinds_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cls");
+        QTest::newRow("layout") << "root"
+                                << "VerticalLayoutUI";
+        QTest::newRow("row") << "title"
+                             << "HorizontalLayoutUI";
+        QTest::newRow("label") << "title_text"
+                               << "LabelUI";
+        QTest::newRow("button") << "closebtn"
+                                << "ButtonUI";
+        QTest::newRow("option") << "line_1"
+                                << "OptionUI";
+        QTest::newRow("check box") << "check"
+                                   << "CheckBoxUI";
+        QTest::newRow("edit") << "edit"
+                              << "EditUI";
+        QTest::newRow("combo") << "combo"
+                               << "ComboUI";
+        QTest::newRow("slider") << "slider"
+                                << "SliderUI";
+        QTest::newRow("meter") << "meter"
+                               << "ProgressUI";
+        QTest::newRow("tab") << "tabs"
+                             << "TabLayoutUI";
+        QTest::newRow("list") << "list"
+                              << "ListUI";
+        QTest::newRow("header item") << "h_name"
+                                     << "ListHeaderItemUI";
+        QTest::newRow("list item") << "row_a"
+                                   << "ListLabelElementUI";
+        QTest::newRow("container") << "strings"
+                                   << "ContainerUI";
+        QTest::newRow("plain control") << "floater"
+                                       << "ControlUI";
+    }
+    void controlsHaveTheirKinds() {
+        QFETCH(QString, name);
+        QFETCH(QString, cls);
+        Control* c = window_->FindControl(name);
+        QVERIFY2(c, qPrintable(name));
+        QCOMPARE(c->GetClass(), cls);
+    }
+
+    void commentedAndUnknownElementsAreNotBuilt() {
+        QVERIFY(!window_->FindControl("line_4"));
+        QVERIFY(!window_->FindControl("strange"));
+        QVERIFY(!window_->FindControl("inside_unknown"));
+        QCOMPARE(Find<Container>("lines")->GetCount(), 5);
+    }
+
+    void initialStateComesFromTheLayout() {
+        QVERIFY(!window_->FindControl("restorebtn")->IsVisible());
+        QVERIFY(window_->FindControl("maxbtn")->IsVisible());
+        QVERIFY(!window_->FindControl("strings")->IsVisible());
+        QVERIFY(Find<Option>("line_3")->IsSelected());
+        QVERIFY(!Find<Option>("line_1")->IsSelected());
+        QCOMPARE(Find<Slider>("slider")->GetValue(), 30);
+        QCOMPARE(Find<Slider>("slider")->GetMinValue(), 1);
+        // A meter holds out-of-range values at its bound.
+        QCOMPARE(Find<Progress>("meter")->GetValue(), 100);
+        QVERIFY(!window_->FindControl("disabled")->IsEnabled());
+        QCOMPARE(window_->FindControl("edit")->GetText(), QString("abc"));
+        QCOMPARE(Find<Edit>("edit")->GetMaxChar(), 5);
+        QCOMPARE(window_->FindControl("closebtn")->GetToolTip(), QString("close it"));
+        QCOMPARE(window_->FindControl("uistr_hello")->GetText(), QString("hello %s"));
+        QCOMPARE(Find<TabLayout>("tabs")->GetCurSel(), 1);
+        QVERIFY(!window_->FindControl("page0")->isVisibleTo(window_));
+        QVERIFY(window_->FindControl("page1")->isVisibleTo(window_));
+        // The combo keeps its sample item but selects nothing.
+        auto* combo = Find<Combo>("combo");
+        QCOMPARE(combo->GetCount(), 1);
+        QCOMPARE(combo->GetCurSel(), -1);
+        QCOMPARE(combo->GetItemAt(0)->GetUserData(), QString("7"));
+        QCOMPARE(Find<List>("list")->GetCount(), 2);
+        QCOMPARE(Find<List>("list")->GetCurSel(), -1);
+        QCOMPARE(window_->initCalls, 1);
+        // Building and showing raise nothing but "windowinit".
+        QCOMPARE(window_->Types(), QStringList{"windowinit:root"});
+    }
+
+    void defaultsApplyUnlessTheControlSaysOtherwise() {
+        QCOMPARE(Find<Button>("minbtn")->GetNormalImage(), QString("btn.png"));
+        QCOMPARE(Find<Button>("closebtn")->GetNormalImage(), QString("close.png"));
+        QCOMPARE(Find<Button>("closebtn")->GetHotImage(), QString("btn.png"));
+    }
+
+    void sizesPaddingAndFloatingPositions() {
+        QCOMPARE(window_->FindControl("title")->GetPos(), QRect(0, 0, 280, 30));
+        // The next row starts after the 1-pixel child padding.
+        QCOMPARE(window_->FindControl("lines")->GetPos(), QRect(0, 31, 280, 40));
+        QCOMPARE(window_->FindControl("closebtn")->GetPos(), QRect(280 - 42, 0, 42, 18));
+        // The hidden restore button takes no room: the max button sits beside close.
+        QCOMPARE(window_->FindControl("maxbtn")->GetPos().right() + 1, 280 - 42);
+        QCOMPARE(window_->FindControl("title_text")->GetPos(), QRect(0, 0, 280 - 42 - 26 - 26, 30));
+        // Inset of the line row.
+        QCOMPARE(window_->FindControl("line_1")->GetPos(), QRect(2, 2, 30, 36));
+        QCOMPARE(window_->FindControl("floater")->GetPos(), QRect(10, 100, 20, 20));
+        QCOMPARE(window_->minimumSize(), QSize(280, 430));
+    }
+
+    void showingAControlGivesItRoomAgain() {
+        window_->FindControl("restorebtn")->SetVisible(true);
+        QCOMPARE(window_->FindControl("restorebtn")->GetPos(), QRect(280 - 42 - 26, 0, 26, 18));
+        QCOMPARE(window_->FindControl("title_text")->GetPos().width(), 280 - 42 - 26 * 3);
+    }
+
+    void fontsByIndex() {
+        const QFont f = window_->GetPaintManager().GetFont(2);
+        QCOMPARE(f.pixelSize(), 15);
+        QVERIFY(f.bold());
+        QCOMPARE(window_->GetPaintManager().GetFont(-1).pixelSize(), 13);
+        QVERIFY(!window_->GetPaintManager().GetFont(99).bold());
+    }
+
+    void picturesComeFromTheArchiveByExactName() {
+        const QImage shot = window_->grab().toImage();
+        const QRect pic = window_->FindControl("pic")->geometry();
+        const QRect casePic = window_->FindControl("casepic")->geometry();
+        const auto at = [&](const QRect& r) {
+            return QColor(
+                shot.pixel(window_->FindControl("pic")->parentWidget()->mapTo(window_, r.center())));
+        };
+        QCOMPARE(at(pic), QColor(Qt::red));
+        // "Pic.png" is not "pic.png": nothing drawn, the white background shows.
+        QCOMPARE(at(casePic), QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(LayoutTest)
+#include "layout_test.moc"

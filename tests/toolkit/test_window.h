@@ -1,0 +1,58 @@
+#pragma once
+
+#include "skin_window.h"
+
+#include <QString>
+#include <vector>
+
+// A window over a layout of the test's archive that records what reaches it.
+class TestWindow : public SkinWindow {
+public:
+    struct Note {
+        QString type;
+        QString sender;
+        qintptr wParam;
+        qintptr lParam;
+    };
+
+    explicit TestWindow(QString file, bool dialog = true, bool* destroyed = nullptr)
+        : file_(std::move(file)), dialog_(dialog), destroyed_(destroyed) {}
+    ~TestWindow() override {
+        if (destroyed_)
+            *destroyed_ = true;
+    }
+
+    std::vector<Note> notes;
+    std::vector<int> ticks;
+    int initCalls = 0;
+
+    // Notes of one type, as "sender" strings.
+    QStringList Of(const QString& type) const {
+        QStringList out;
+        for (const Note& n : notes)
+            if (n.type == type)
+                out << n.sender;
+        return out;
+    }
+    QStringList Types() const {
+        QStringList out;
+        for (const Note& n : notes)
+            out << n.type + ":" + n.sender;
+        return out;
+    }
+
+protected:
+    QString GetSkinFile() const override { return file_; }
+    void InitWindow() override { ++initCalls; }
+    void Notify(const TNotify& msg) override {
+        notes.push_back(
+            {msg.sType, msg.pSender ? msg.pSender->GetName() : QString(), msg.wParam, msg.lParam});
+    }
+    void OnTimer(int id) override { ticks.push_back(id); }
+    bool IsDialog() const override { return dialog_; }
+
+private:
+    QString file_;
+    bool dialog_;
+    bool* destroyed_;
+};

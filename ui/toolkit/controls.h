@@ -1,0 +1,223 @@
+#pragma once
+
+#include "containers.h"
+
+class QComboBox;
+class QLineEdit;
+class QSlider;
+
+// Shows a text (markup when showhtml is on) over its pictures.
+class Label : public Control {
+    Q_OBJECT
+public:
+    using Control::Control;
+    QString GetClass() const override { return QStringLiteral("LabelUI"); }
+
+protected:
+    bool DrawsText() const override { return true; }
+};
+
+class Text : public Label {
+    Q_OBJECT
+public:
+    using Label::Label;
+    QString GetClass() const override { return QStringLiteral("TextUI"); }
+};
+
+// Raises "click" when pressed and released over it. Pictures per state:
+// normalimage, hotimage, pushedimage, focusedimage, disabledimage, foreimage.
+class Button : public Label {
+    Q_OBJECT
+public:
+    explicit Button(QWidget* parent = nullptr);
+    QString GetClass() const override { return QStringLiteral("ButtonUI"); }
+    void SetAttribute(const QString& name, const QString& value) override;
+    // What a click does; raises "click".
+    virtual void Activate();
+
+    void SetNormalImage(const QString& image) { SetAttribute(QStringLiteral("normalimage"), image); }
+    void SetHotImage(const QString& image) { SetAttribute(QStringLiteral("hotimage"), image); }
+    void SetPushedImage(const QString& image) { SetAttribute(QStringLiteral("pushedimage"), image); }
+    void SetFocusedImage(const QString& image) { SetAttribute(QStringLiteral("focusedimage"), image); }
+    QString GetNormalImage() const { return normalImage_; }
+    QString GetHotImage() const { return hotImage_; }
+    QString GetPushedImage() const { return pushedImage_; }
+    QString GetFocusedImage() const { return focusedImage_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void PaintStatusImage(QPainter& painter) override;
+    QColor CurrentTextColor() const override;
+    int DefaultAlign() const override { return Qt::AlignCenter; }
+    bool hot_ = false;
+    bool pushed_ = false;
+
+    QString normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_, foreImage_;
+    QColor hotTextColor_, pushedTextColor_;
+};
+
+// A button with a selected state. Options with the same group name in one
+// window are exclusive: selecting one deselects the others, and a click on the
+// selected one changes nothing. An option without a group toggles (check box).
+// "selectchanged" is raised when an option becomes selected, and for options
+// without a group also when it is cleared.
+class Option : public Button {
+    Q_OBJECT
+public:
+    explicit Option(QWidget* parent = nullptr) : Button(parent) {}
+    ~Option() override;
+    QString GetClass() const override { return QStringLiteral("OptionUI"); }
+    void SetAttribute(const QString& name, const QString& value) override;
+    void Activate() override;
+
+    bool IsSelected() const { return selected_; }
+    void Selected(bool selected);
+    QString GetGroup() const { return group_; }
+    void SetGroup(const QString& group);
+    void SetSelectedImage(const QString& image) { SetAttribute(QStringLiteral("selectedimage"), image); }
+    QString GetSelectedImage() const { return selectedImage_; }
+
+protected:
+    void PaintStatusImage(QPainter& painter) override;
+    QColor CurrentTextColor() const override;
+    void OnManagerChanged(PaintManager* previous) override;
+
+private:
+    bool selected_ = false;
+    QString group_;
+    QString selectedImage_, selectedHotImage_;
+    QColor selectedTextColor_;
+};
+
+class CheckBox : public Option {
+    Q_OBJECT
+public:
+    using Option::Option;
+    QString GetClass() const override { return QStringLiteral("CheckBoxUI"); }
+};
+
+// A one-line text field; its text is never markup. Raises "textchanged" when
+// the user edits it.
+class Edit : public Control {
+    Q_OBJECT
+public:
+    explicit Edit(QWidget* parent = nullptr);
+    QString GetClass() const override { return QStringLiteral("EditUI"); }
+    QString GetText() const override;
+    void SetText(const QString& text) override;
+    void SetEnabled(bool enabled) override;
+    void SetAttribute(const QString& name, const QString& value) override;
+    void SetMaxChar(int count);
+    int GetMaxChar() const;
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const;
+    void SetPasswordMode(bool password);
+    QLineEdit* LineEdit() const { return edit_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* edit_;
+};
+
+// A drop-down list. Items are list label elements; the selection is the
+// toolkit's own: filling or clearing the list selects nothing and raises
+// nothing. "itemselect" (wParam new index, lParam previous) is raised when the
+// user picks another item or SelectItem changes the selection.
+class ListLabelElement;
+class Combo : public Control {
+    Q_OBJECT
+public:
+    explicit Combo(QWidget* parent = nullptr);
+    ~Combo() override;
+    QString GetClass() const override { return QStringLiteral("ComboUI"); }
+    void SetAttribute(const QString& name, const QString& value) override;
+    void SetEnabled(bool enabled) override;
+
+    int GetCount() const override { return static_cast<int>(items_.size()); }
+    Control* GetItemAt(int index) const override;
+    // Takes ownership of item.
+    bool Add(ListLabelElement* item);
+    // Adds an item with that text; plain texts are never read as markup.
+    ListLabelElement* AddItem(const QString& text, const QString& userData = {}, bool plain = false);
+    bool RemoveAt(int index);
+    void RemoveAll();
+    int GetCurSel() const { return current_; }
+    // Selects index (-1 clears without a notification); notify false selects
+    // silently. Selecting the selected item changes nothing.
+    bool SelectItem(int index, bool notify = true);
+    // Text of the selected item, empty without a selection.
+    QString GetText() const override;
+    QComboBox* ComboBox() const { return box_; }
+    // Brings the shown entry of item up to date after its text changed.
+    void SyncItem(ListLabelElement* item);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString ShownText(const ListLabelElement* item) const;
+    QComboBox* box_;
+    std::vector<ListLabelElement*> items_;
+    int current_ = -1;
+    bool itemsHtml_ = false;
+};
+
+// Slider: SetValue clamps and raises nothing; "valuechanged" (wParam the value)
+// comes when the user releases the thumb or steps it with keys or clicks.
+class Slider : public Control {
+    Q_OBJECT
+public:
+    explicit Slider(QWidget* parent = nullptr);
+    QString GetClass() const override { return QStringLiteral("SliderUI"); }
+    void SetAttribute(const QString& name, const QString& value) override;
+    void SetEnabled(bool enabled) override;
+    int GetValue() const;
+    void SetValue(int value);
+    int GetMinValue() const;
+    int GetMaxValue() const;
+    void SetMinValue(int value);
+    void SetMaxValue(int value);
+    QSlider* QtSlider() const { return slider_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QSlider* slider_;
+    int pressValue_ = 0;
+    bool stepPending_ = false;
+};
+
+// A meter: values outside min..max are clamped, never ignored.
+class Progress : public Label {
+    Q_OBJECT
+public:
+    using Label::Label;
+    QString GetClass() const override { return QStringLiteral("ProgressUI"); }
+    void SetAttribute(const QString& name, const QString& value) override;
+    int GetValue() const { return value_; }
+    void SetValue(int value);
+    int GetMinValue() const { return min_; }
+    int GetMaxValue() const { return max_; }
+    void SetMinValue(int value);
+    void SetMaxValue(int value);
+
+protected:
+    void PaintStatusImage(QPainter& painter) override;
+
+private:
+    int min_ = 0;
+    int max_ = 100;
+    int value_ = 0;
+    bool horizontal_ = true;
+    QString foreImage_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QMargins>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+
+// A picture setting: a bare file name or the attribute form
+// "file='x.png' source='l,t,r,b' dest='l,t,r,b' corner='l,t,r,b' mask='#FFFF00FF'
+//  fade='150' xtiled='true' ytiled='true'".
+struct ImageSpec {
+    QString file;
+    QRect source; // part of the picture; empty = all of it
+    QRect dest;   // where in the control; empty = the whole control
+    QMargins corner;
+    QColor mask;
+    int fade = 255;
+    bool xTiled = false;
+    bool yTiled = false;
+};
+
+ImageSpec ParseImageSpec(const QString& value);
+
+// Draws the picture into the control rectangle rc. False when it cannot be
+// read from the skin archive (nothing is drawn).
+bool DrawSkinImage(QPainter& painter, const QRect& rc, const QString& value);
