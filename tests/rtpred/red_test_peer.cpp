@@ -1,0 +1,255 @@
+// A pjsua endpoint for the end-to-end tests of the redundant G.729 codec:
+// plain SIP on loopback, null sound device, a changing tone into the call.
+// One process per endpoint, since pjsua allows one instance per process.
+//
+//   qzv_red_test_peer --red 0|1 --seconds N (--answer | --call URI) [--advertise-rtp PORT]
+//
+// Prints "SIP <port>" when ready, "RTP <port>" with the call's real RTP port,
+// and the answering side "STATS lost=.. discard=.. frames=.." before it hangs up.
+#include "red_codec.h"
+
+#include <pjsua-lib/pjsua.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Options {
+    bool red = true;
+    bool answer = false;
+    std::string call_uri;
+    int seconds = 3;
+    int advertise_rtp = 0;
+};
+
+Options g_opt;
+std::atomic<int> g_call{PJSUA_INVALID_ID};
+std::atomic<bool> g_confirmed{false};
+std::atomic<bool> g_disconnected{false};
+pjsua_conf_port_id g_tone_slot = PJSUA_INVALID_ID;
+
+void Say(const char* fmt, long value) {
+    std::printf(fmt, value);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// A tone whose pitch wanders, so consecutive G.729 payloads differ.
+struct TonePort {
+    pjmedia_port base;
+    double phase = 0;
+    unsigned n = 0;
+};
+
+pj_status_t ToneGetFrame(pjmedia_port* port, pjmedia_frame* frame) {
+    auto* tone = reinterpret_cast<TonePort*>(port);
+    auto* pcm = static_cast<pj_int16_t*>(frame->buf);
+    const unsigned samples = PJMEDIA_PIA_SPF(&port->info);
+    for (unsigned i = 0; i < samples; ++i) {
+        const double hz = 300 + 200 * std::sin(tone->n++ * 0.0007);
+        tone->phase += 2 * M_PI * hz / 8000;
+        pcm[i] = static_cast<pj_int16_t>(6000 * std::sin(tone->phase));
+    }
+    frame->size = samples * 2;
+    frame->type = PJMEDIA_FRAME_TYPE_AUDIO;
+    return PJ_SUCCESS;
+}
+
+void OnIncomingCall(pjsua_acc_id, pjsua_call_id call_id, pjsip_rx_data*) {
+    g_call = call_id;
+    pjsua_call_answer(call_id, 200, nullptr, nullptr);
+}
+
+void OnCallState(pjsua_call_id call_id, pjsip_event*) {
+    pjsua_call_info ci;
+    if (pjsua_call_get_info(call_id, &ci) != PJ_SUCCESS)
+        return;
+    if (ci.state == PJSIP_INV_STATE_CONFIRMED)
+        g_confirmed = true;
+    if (ci.state == PJSIP_INV_STATE_DISCONNECTED)
+        g_disconnected = true;
+}
+
+void OnCallMediaState(pjsua_call_id call_id) {
+    pjsua_call_info ci;
+    if (pjsua_call_get_info(call_id, &ci) != PJ_SUCCESS || ci.media_status != PJSUA_CALL_MEDIA_ACTIVE)
+        return;
+    const pjsua_conf_port_id slot = pjsua_call_get_conf_port(call_id);
+    pjsua_conf_connect(g_tone_slot, slot);
+    pjsua_conf_connect(slot, 0); // the null device drains the jitter buffer
+}
+
+void OnStreamPrecreate(pjsua_call_id, pjsua_on_stream_precreate_param* prm) {
+    RedOnStreamPrecreate(prm);
+}
+
+void OnCallSdpCreated(pjsua_call_id, pjmedia_sdp_session* sdp, pj_pool_t* pool,
+                      const pjmedia_sdp_session* rem) {
+    RedOnCallSdpCreated(sdp, pool, rem);
+    if (sdp->media_count == 0)
+        return;
+    pjmedia_sdp_media* m = sdp->media[0];
+    Say("RTP %ld", m->desc.port);
+    // Let the peer send to the test's relay instead of to us.
+    if (g_opt.advertise_rtp > 0)
+        m->desc.port = static_cast<unsigned>(g_opt.advertise_rtp);
+}
+
+bool ParseArgs(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (a == "--answer")
+            g_opt.answer = true;
+        else if (a == "--red" && has_value)
+            g_opt.red = std::atoi(argv[++i]) != 0;
+        else if (a == "--seconds" && has_value)
+            g_opt.seconds = std::atoi(argv[++i]);
+        else if (a == "--call" && has_value)
+            g_opt.call_uri = argv[++i];
+        else if (a == "--advertise-rtp" && has_value)
+            g_opt.advertise_rtp = std::atoi(argv[++i]);
+        else
+            return false;
+    }
+    return g_opt.answer != !g_opt.call_uri.empty();
+}
+
+void SetPriority(const char* id, pj_uint8_t prio) {
+    const pj_str_t s = pj_str(const_cast<char*>(id));
+    pjsua_codec_set_priority(&s, prio);
+}
+
+template <class Pred> bool WaitUntil(Pred pred, int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pred();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!ParseArgs(argc, argv)) {
+        std::fprintf(stderr,
+                     "usage: %s --red 0|1 --seconds N (--answer [--advertise-rtp PORT] | --call URI)\n",
+                     argv[0]);
+        return 2;
+    }
+    if (pjsua_create() != PJ_SUCCESS)
+        return 1;
+
+    pjsua_config cfg;
+    pjsua_config_default(&cfg);
+    cfg.cb.on_incoming_call = &OnIncomingCall;
+    cfg.cb.on_call_state = &OnCallState;
+    cfg.cb.on_call_media_state = &OnCallMediaState;
+    cfg.cb.on_stream_precreate = &OnStreamPrecreate;
+    cfg.cb.on_call_sdp_created = &OnCallSdpCreated;
+    pjsua_logging_config log;
+    pjsua_logging_config_default(&log);
+    log.console_level = 1;
+    log.level = 1;
+    pjsua_media_config media;
+    pjsua_media_config_default(&media);
+    media.no_vad = PJ_TRUE;
+    media.ec_tail_len = 0;
+    // Loopback has no jitter, and the adaptive jitter buffer would shrink to
+    // nothing: hold a fixed 60 ms, as a call over a real network would, so
+    // that a lost packet's frames are still due when the next packet arrives.
+    media.jb_init = 60;
+    media.jb_min_pre = 60;
+    media.jb_max_pre = 60;
+    media.jb_discard_algo = PJMEDIA_JB_DISCARD_NONE;
+    if (pjsua_init(&cfg, &log, &media) != PJ_SUCCESS)
+        return 1;
+    if (RedCodecRegister(pjsua_get_pjmedia_endpt()) != PJ_SUCCESS)
+        return 1;
+
+    pjsua_transport_config tcfg;
+    pjsua_transport_config_default(&tcfg);
+    tcfg.port = 0;
+    tcfg.bound_addr = pj_str(const_cast<char*>("127.0.0.1"));
+    tcfg.public_addr = tcfg.bound_addr;
+    pjsua_transport_id tid;
+    if (pjsua_transport_create(PJSIP_TRANSPORT_UDP, &tcfg, &tid) != PJ_SUCCESS)
+        return 1;
+    if (pjsua_start() != PJ_SUCCESS)
+        return 1;
+    pjsua_set_null_snd_dev();
+
+    // The program's codec order: red (when on), G.729, PCMA, PCMU.
+    pjsua_codec_info codecs[64];
+    unsigned count = PJ_ARRAY_SIZE(codecs);
+    pjsua_enum_codecs(codecs, &count);
+    for (unsigned i = 0; i < count; ++i)
+        pjsua_codec_set_priority(&codecs[i].codec_id, 0);
+    SetPriority(kRedCodecId, g_opt.red ? 255 : 0);
+    SetPriority("G729", 254);
+    SetPriority("PCMA", 253);
+    SetPriority("PCMU", 252);
+
+    pjsua_transport_info tinfo;
+    pjsua_transport_get_info(tid, &tinfo);
+    const unsigned sip_port = pj_sockaddr_get_port(&tinfo.local_addr);
+
+    pjsua_acc_config acc;
+    pjsua_acc_config_default(&acc);
+    char id[64];
+    std::snprintf(id, sizeof id, "sip:peer@127.0.0.1:%u", sip_port);
+    acc.id = pj_str(id);
+    acc.rtp_cfg.port = 0;
+    acc.rtp_cfg.bound_addr = pj_str(const_cast<char*>("127.0.0.1"));
+    acc.rtp_cfg.public_addr = acc.rtp_cfg.bound_addr;
+    pjsua_acc_id acc_id;
+    if (pjsua_acc_add(&acc, PJ_TRUE, &acc_id) != PJ_SUCCESS)
+        return 1;
+
+    pj_pool_t* pool = pjsua_pool_create("tone", 1000, 1000);
+    auto* tone = new (pj_pool_zalloc(pool, sizeof(TonePort))) TonePort;
+    pj_str_t tone_name = pj_str(const_cast<char*>("tone"));
+    pjmedia_port_info_init(&tone->base.info, &tone_name, PJMEDIA_SIG_CLASS_APP('t', 'o', 'n'), 8000, 1, 16,
+                           160);
+    tone->base.get_frame = &ToneGetFrame;
+    pjsua_conf_add_port(pool, &tone->base, &g_tone_slot);
+
+    Say("SIP %ld", sip_port);
+    int rc = 0;
+    if (g_opt.answer) {
+        if (!WaitUntil([] { return g_confirmed.load(); }, 15000)) {
+            rc = 3;
+        } else {
+            std::this_thread::sleep_for(std::chrono::seconds(g_opt.seconds));
+            pjsua_stream_stat stat;
+            if (pjsua_call_get_stream_stat(g_call, 0, &stat) == PJ_SUCCESS) {
+                std::printf("STATS lost=%u discard=%u empty=%u frames=%u rtcp_loss=%u\n", stat.jbuf.lost,
+                            stat.jbuf.discard, stat.jbuf.empty, stat.rtcp.rx.pkt, stat.rtcp.rx.loss);
+                std::fflush(stdout);
+            } else {
+                rc = 4;
+            }
+            pjsua_call_hangup_all();
+            WaitUntil([] { return g_disconnected.load(); }, 3000);
+        }
+    } else {
+        pj_str_t uri = pj_str(const_cast<char*>(g_opt.call_uri.c_str()));
+        pjsua_call_id call_id;
+        if (pjsua_call_make_call(acc_id, &uri, nullptr, nullptr, nullptr, &call_id) != PJ_SUCCESS)
+            rc = 3;
+        else if (!WaitUntil([] { return g_disconnected.load(); }, (g_opt.seconds + 15) * 1000))
+            rc = 4;
+    }
+    pjsua_conf_remove_port(g_tone_slot);
+    pj_pool_release(pool);
+    pjsua_destroy();
+    return rc;
+}
