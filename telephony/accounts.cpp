@@ -1,3 +1,0 @@
-#include "sip_callbacks.h"
-
-void OnRegState(pjsua_acc_id) {}

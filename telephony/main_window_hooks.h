@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// What the telephony core needs from the main window. The main window fills
+// these in before InitTelephony; they are only ever called on the UI thread.
+// A hook left empty does nothing (and a missing text is empty).
+struct MainWindowHooks {
+    std::function<QString(const char* name)> uiString;          // text of a hidden "uistr_" label
+    std::function<void(int id, int elapseMs)> setTimer;         // a window timer of the main window
+    std::function<void(int id)> killTimer;                      //
+    std::function<void()> addTrayIcon;                          // tray icon with its welcome balloon
+    std::function<void(int micLevel, int spkLevel)> showLevels; // slider_mic, slider_spk
+    std::function<void()> loadRecentCalls;                      // refill the recent-numbers list
+    std::function<void(int line)> selectLine;                   // line buttons count from 1
+    std::function<void()> focusDialNumber;                      // focus edit_dialnum
+};
+
+extern MainWindowHooks g_mainWindowHooks;
+
+// Main window timer ids the telephony core arms and kills.
+constexpr int kStartupTimerId = 100;
+constexpr int kStatusTimerId = 1;
+constexpr int kReregisterTimerId = 101;
+
+// Convenience wrappers that tolerate an empty hook.
+QString MainWindowText(const char* name);
+void SetMainWindowTimer(int id, int elapseMs);
+void KillMainWindowTimer(int id);

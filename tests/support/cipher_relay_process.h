@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <cstdint>
+#include <string>
+
+// The test relay between the program and SIPp, as a child process: the
+// program's side speaks the SIP cipher, SIPp's side plain SIP.
+class CipherRelayProcess {
+public:
+    struct Options {
+        std::string sippAddress;   // "127.0.0.1:<port>"
+        bool plainReplies = false; // SIPp's answers go back to the program unciphered
+    };
+
+    CipherRelayProcess() = default;
+    ~CipherRelayProcess();
+    CipherRelayProcess(const CipherRelayProcess&) = delete;
+    CipherRelayProcess& operator=(const CipherRelayProcess&) = delete;
+
+    // Starts the relay on a free port of 127.0.0.1 and waits for that port.
+    bool start(const Options& options);
+    uint16_t port() const { return port_; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+    // The relay's log so far: one line per datagram from the program,
+    // "marked index=<n> len=<bytes> sip=<yes|no>" or "plain len=<bytes> sip=<yes|no>".
+    QStringList logLines() const;
+    void stop();
+
+private:
+    QProcess process_;
+    uint16_t port_ = 0;
+    QString logFile_;
+};
