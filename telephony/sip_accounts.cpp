@@ -1,13 +1,15 @@
 #include "sip_accounts.h"
 
 #include "account_rows.h"
+#include "database.h"
 #include "main_window_hooks.h"
 #include "sip_callbacks.h"
+#include "stack.h"
 #include "ui_thread.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,8 @@ bool InUse(const AccountRecord& slot) {
 } // namespace
 
 int AddSipAccount(const AccountRecord& account) {
+    if (!TelephonyRunning())
+        return -1;
     char uri[256];
     std::snprintf(uri, sizeof uri, "sip:%s@%s", account.reg_user.c_str(), account.reg_srv.c_str());
     std::string user = account.reg_user;
@@ -58,7 +62,7 @@ int AddSipAccount(const AccountRecord& account) {
     g_accountConfig.id = pj_str(uri);
     g_accountConfig.reg_uri = pj_str(uri);
     g_accountConfig.reg_timeout =
-        static_cast<unsigned>(std::strtoul(account.reg_timeout.c_str(), nullptr, 10));
+        static_cast<unsigned>(std::max(0, AtoiReading(account.reg_timeout.c_str())));
     g_accountConfig.cred_count = 1;
     pjsip_cred_info& cred = g_accountConfig.cred_info[0];
     cred.realm = pj_str(const_cast<char*>("*"));
@@ -116,6 +120,8 @@ void LoadAccounts() {
 }
 
 void ReregisterAccounts() {
+    if (!TelephonyRunning())
+        return;
     for (AccountRecord& slot : g_accounts) {
         if (!InUse(slot) || !slot.is_enable || slot.online || slot.acc_id == -1)
             continue;

@@ -4,6 +4,7 @@
 #include "accounts.h"
 #include "main_window_hooks.h"
 #include "sip_accounts.h"
+#include "stack.h"
 #include "telephony_host.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,22 @@ TEST(RegistrationStatusSlots, OverlongLabelTextIsCutToFifteenCharacters) {
     g_accounts[0].is_enable = true;
     ApplyRegistrationStatus(0, 500);
     EXPECT_EQ(QString::fromStdString(g_accounts[0].status_text), QString::fromUtf8("错误:500 ,等待重试..再"));
+}
+
+// Without a stack (it could not be created) the account functions refuse
+// quietly instead of calling into it.
+TEST(AccountsWithoutStack, AreRefusedAndNothingIsRegistered) {
+    TelephonyHost host;
+    ASSERT_FALSE(TelephonyRunning());
+    AccountRecord account;
+    account.reg_srv = "127.0.0.1:5060";
+    account.reg_user = "801";
+    account.is_enable = true;
+    EXPECT_EQ(AddSipAccount(account), -1);
+    g_accounts[0] = account;
+    g_accounts[0].acc_id = 3;
+    ReregisterAccounts();
+    EXPECT_EQ(g_accounts[0].acc_id, 3);
 }
 
 } // namespace
