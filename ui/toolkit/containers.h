@@ -30,6 +30,7 @@ public:
     void Relayout() override;
 
 protected:
+    bool TakesFocusOnPress() const override { return false; }
     // Places the non-floating children inside area.
     virtual void LayoutChildren(const QRect& area);
     void PlaceFloating(Control* child);

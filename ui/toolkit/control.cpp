@@ -260,7 +260,7 @@ void Control::PaintBorder(QPainter& painter) {
 }
 
 void Control::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && enabled_)
+    if (event->button() == Qt::LeftButton && enabled_ && TakesFocusOnPress())
         TakeUserFocus();
     // Plain controls leave the press to what lies under them (list rows).
     event->ignore();

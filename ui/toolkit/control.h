@@ -95,6 +95,8 @@ protected:
     virtual void PaintText(QPainter& painter);
     virtual void PaintBorder(QPainter& painter);
     virtual bool DrawsText() const { return false; }
+    // Whether a press moves the toolkit focus here (containers pass it on).
+    virtual bool TakesFocusOnPress() const { return true; }
     virtual QColor CurrentTextColor() const;
     virtual int DefaultAlign() const { return Qt::AlignLeft | Qt::AlignVCenter; }
 

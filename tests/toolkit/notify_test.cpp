@@ -1,0 +1,225 @@
+// Notifications: raised for what the user does, in the toolkit's own terms,
+// and not for the quirks of the Qt widgets underneath.
+#include "layout_xml.h"
+#include "list.h"
+#include "skin_fixture.h"
+#include "test_window.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSlider>
+#include <QtTest>
+
+class NotifyTest : public QObject {
+    Q_OBJECT
+    SkinFixture skin_;
+    QPointer<TestWindow> w_;
+
+    template <class T> T* Find(const char* name) {
+        auto* c = qobject_cast<T*>(w_->FindControl(QString::fromUtf8(name)));
+        if (!c)
+            qFatal("no control %s", name);
+        return c;
+    }
+    void Click(Control* c) { QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center()); }
+
+private slots:
+    void initTestCase() {
+        skin_.Add("main.xml", TestLayout());
+        skin_.Install();
+    }
+    void init() {
+        w_ = new TestWindow("main.xml");
+        QVERIFY(w_->Create("T", 280, 430));
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_));
+        w_->notes.clear();
+    }
+    void cleanup() { delete w_; }
+
+    void buttonClickIsReportedOnRelease() {
+        auto* close = Find<Button>("closebtn");
+        QTest::mousePress(close, Qt::LeftButton, {}, close->rect().center());
+        QVERIFY(w_->Of("click").isEmpty());
+        QTest::mouseRelease(close, Qt::LeftButton, {}, close->rect().center());
+        QCOMPARE(w_->Of("click"), QStringList{"closebtn"});
+        // Released outside: no click.
+        QTest::mousePress(close, Qt::LeftButton, {}, close->rect().center());
+        QTest::mouseRelease(close, Qt::LeftButton, {}, QPoint(-5, -5));
+        QCOMPARE(w_->Of("click").size(), 1);
+        // A disabled button gives nothing.
+        Click(Find<Button>("disabled"));
+        QCOMPARE(w_->Of("click").size(), 1);
+    }
+
+    void optionGroupIsExclusive() {
+        auto* l1 = Find<Option>("line_1");
+        auto* l3 = Find<Option>("line_3");
+        Click(l1);
+        QCOMPARE(w_->Types(), (QStringList{"setfocus:line_1", "click:line_1", "selectchanged:line_1"}));
+        QVERIFY(l1->IsSelected());
+        QVERIFY(!l3->IsSelected());
+        // Clicking the selected option of a group changes nothing.
+        w_->notes.clear();
+        Click(l1);
+        QCOMPARE(w_->Types(), QStringList{"click:line_1"});
+        QVERIFY(l1->IsSelected());
+        // Selecting in code moves the selection and reports it (the windows rely
+        // on it), but only when the state changes.
+        w_->notes.clear();
+        Find<Option>("line_2")->Selected(true);
+        Find<Option>("line_2")->Selected(true);
+        QCOMPARE(w_->Of("selectchanged"), QStringList{"line_2"});
+        QVERIFY(!l1->IsSelected());
+        // Other groups are left alone.
+        Find<Option>("other_a")->Selected(true);
+        QVERIFY(Find<Option>("line_2")->IsSelected());
+    }
+
+    void checkBoxToggles() {
+        auto* check = Find<Option>("check");
+        Click(check);
+        QVERIFY(check->IsSelected());
+        Click(check);
+        QVERIFY(!check->IsSelected());
+        QCOMPARE(w_->Of("selectchanged"), (QStringList{"check", "check"}));
+    }
+
+    void sliderReportsTheUserOnly() {
+        auto* slider = Find<Slider>("slider");
+        slider->SetValue(50);
+        slider->SetValue(500); // clamped
+        QCOMPARE(slider->GetValue(), 100);
+        QVERIFY(w_->Of("valuechanged").isEmpty());
+        // Dragging reports once, at release.
+        QSlider* qs = slider->QtSlider();
+        qs->setSliderDown(true);
+        qs->setSliderPosition(70);
+        qs->setSliderPosition(60);
+        QVERIFY(w_->Of("valuechanged").isEmpty());
+        qs->setSliderDown(false);
+        QCOMPARE(w_->Of("valuechanged"), QStringList{"slider"});
+        QCOMPARE(w_->notes.back().wParam, 60);
+        // A key step is reported with the new value.
+        qs->setFocus();
+        QTest::keyClick(qs, Qt::Key_Left);
+        QCOMPARE(w_->Of("valuechanged").size(), 2);
+        QCOMPARE(w_->notes.back().wParam, 59);
+        QCOMPARE(slider->GetValue(), 59);
+    }
+
+    void comboSelectsOnlyWhenAsked() {
+        auto* combo = Find<Combo>("combo");
+        combo->RemoveAll();
+        combo->AddItem("100");
+        combo->AddItem("{f 2}200{/f}");
+        combo->AddItem("{b}300", {}, true);
+        // Filling selects nothing, in the toolkit or in the Qt box.
+        QCOMPARE(combo->GetCurSel(), -1);
+        QCOMPARE(combo->ComboBox()->currentIndex(), -1);
+        QCOMPARE(combo->GetText(), QString());
+        QVERIFY(w_->notes.empty());
+        // Markup items show their text; plain ones show as typed.
+        QCOMPARE(combo->ComboBox()->itemText(1), QString("200"));
+        QCOMPARE(combo->ComboBox()->itemText(2), QString("{b}300"));
+        // The user picks an entry.
+        combo->ComboBox()->setFocus();
+        QTest::keyClick(combo->ComboBox(), Qt::Key_Down);
+        QCOMPARE(w_->Of("itemselect"), QStringList{"combo"});
+        QCOMPARE(w_->notes.back().wParam, 0);
+        QCOMPARE(w_->notes.back().lParam, -1);
+        QCOMPARE(combo->GetText(), QString("100"));
+        // The same entry again: no change, no notification.
+        combo->SelectItem(0);
+        QCOMPARE(w_->Of("itemselect").size(), 1);
+        combo->SelectItem(2);
+        QCOMPARE(w_->Of("itemselect").size(), 2);
+        QCOMPARE(w_->notes.back().lParam, 0);
+        // Clearing the selection or the list raises nothing.
+        combo->SelectItem(-1);
+        combo->SelectItem(1, false);
+        combo->RemoveAll();
+        QCOMPARE(w_->Of("itemselect").size(), 2);
+        QCOMPARE(combo->GetCurSel(), -1);
+        QCOMPARE(combo->GetCount(), 0);
+    }
+
+    void listRowsClickSelectAndActivate() {
+        auto* list = Find<List>("list");
+        auto* rowB = Find<ListLabelElement>("row_b");
+        Click(rowB);
+        QCOMPARE(w_->Types(), (QStringList{"itemclick:row_b", "itemselect:list"}));
+        QCOMPARE(list->GetCurSel(), 1);
+        QVERIFY(rowB->IsSelected());
+        w_->notes.clear();
+        Click(rowB);
+        QCOMPARE(w_->Types(), QStringList{"itemclick:row_b"});
+        QTest::mouseDClick(rowB, Qt::LeftButton, {}, rowB->rect().center());
+        QVERIFY(w_->Of("itemactivate").contains("row_b"));
+        Click(Find<ListHeaderItem>("h_name"));
+        QCOMPARE(w_->Of("headerclick"), QStringList{"h_name"});
+    }
+
+    void rowsBuiltInCode() {
+        auto* list = Find<List>("list");
+        list->RemoveAll();
+        QCOMPARE(list->GetCount(), 0);
+        auto* row = new ListContainerElement;
+        auto* body = new HorizontalLayout;
+        auto* name = new Label;
+        auto* button = new Button;
+        name->SetName("la_name");
+        button->SetName("redial");
+        button->SetFixedWidth(30);
+        QVERIFY(list->Add(row));
+        row->ApplyAttributeList(R"(height="25")");
+        QVERIFY(row->Add(body));
+        body->Add(name);
+        body->Add(button);
+        QTRY_VERIFY(row->isVisible());
+        QCOMPARE(row->GetPos().height(), 25);
+        // A press on a label of the row selects the row.
+        Click(name);
+        QCOMPARE(w_->Of("itemclick"), QStringList{QString()});
+        QCOMPARE(list->GetCurSel(), 0);
+        // A button of the row keeps its click to itself.
+        w_->notes.clear();
+        Click(button);
+        QCOMPARE(w_->Types(), (QStringList{"setfocus:redial", "click:redial"}));
+        // Growing a row lays the list out again.
+        row->SetFixedHeight(45);
+        QCOMPARE(row->GetPos().height(), 45);
+        // Removed rows are gone from lookups at once and destroyed later.
+        QPointer<Control> gone = row;
+        QVERIFY(list->RemoveAt(0));
+        QVERIFY(!w_->FindControl("redial"));
+        QCOMPARE(list->GetCurSel(), -1);
+        QTRY_VERIFY(gone.isNull());
+    }
+
+    void setFocusComesOncePerChange() {
+        auto* ext = Find<Label>("stat_ext");
+        Click(ext);
+        Click(ext);
+        QCOMPARE(w_->Of("setfocus"), QStringList{"stat_ext"});
+        // Focus moved elsewhere by code: the next click reports again.
+        Find<Button>("closebtn")->SetFocus();
+        Click(ext);
+        QCOMPARE(w_->Of("setfocus"), (QStringList{"stat_ext", "stat_ext"}));
+    }
+
+    void editReportsTypingNotCode() {
+        auto* edit = Find<Edit>("edit");
+        edit->SetText("12");
+        QVERIFY(w_->Of("textchanged").isEmpty());
+        edit->LineEdit()->setFocus();
+        QTest::keyClicks(edit->LineEdit(), "345");
+        // maxchar 5 holds the text at five characters.
+        QCOMPARE(edit->GetText(), QString("12345"));
+        QCOMPARE(w_->Of("textchanged").size(), 3);
+    }
+};
+
+QTEST_MAIN(NotifyTest)
+#include "notify_test.moc"
