@@ -73,7 +73,8 @@ void RoundFace(QPainter& p, const QRectF& area, const QColor& base, bool hot) {
     p.setPen(QPen(base.darker(140), 1));
     p.setBrush(Vertical(r, top, bottom));
     p.drawEllipse(r);
-    QRectF gloss(r.left() + r.width() * 0.18, r.top() + r.height() * 0.06, r.width() * 0.64, r.height() * 0.42);
+    QRectF gloss(r.left() + r.width() * 0.18, r.top() + r.height() * 0.06, r.width() * 0.64,
+                 r.height() * 0.42);
     QLinearGradient g(gloss.topLeft(), gloss.bottomLeft());
     g.setColorAt(0, QColor(255, 255, 255, 110));
     g.setColorAt(1, QColor(255, 255, 255, 0));
@@ -220,20 +221,12 @@ void DrawLineButtons() {
             const bool idle = QString(look.suffix).isEmpty();
             KeyFace(p, r, Qt::white, idle ? QColor(0xE6, 0xEA, 0xF0) : look.colour.lighter(170),
                     idle ? QColor(0xB5, 0xBF, 0xCC) : look.colour, 5);
-            if (!idle) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(look.colour);
-                p.drawRoundedRect(QRectF(8, 25, 14, 3), 1.5, 1.5);
-            }
         });
         Save(QString("iconbutton_down%1.bmp").arg(look.suffix), 30, 30, [&](QPainter& p, const QRectF& r) {
             KeyFace(p, r, look.colour.lighter(185), look.colour.lighter(135), look.colour.darker(115), 5);
             p.setPen(QPen(look.colour.darker(115), 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
-            p.setPen(Qt::NoPen);
-            p.setBrush(look.colour.darker(115));
-            p.drawRoundedRect(QRectF(6, 24.5, 18, 3), 1.5, 1.5);
         });
     }
 }
