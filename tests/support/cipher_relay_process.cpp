@@ -24,17 +24,20 @@ bool CipherRelayProcess::start(const Options& options) {
     process_.start(QStringLiteral(QZV_CIPHER_RELAY), args);
     if (!process_.waitForStarted(5000))
         return false;
-    // The relay prints its port as its first line once it is bound.
+    // Once bound, the relay prints its two ports, the program's side first.
+    port_ = readPort();
+    sippSidePort_ = readPort();
+    return port_ != 0 && sippSidePort_ != 0;
+}
+
+uint16_t CipherRelayProcess::readPort() {
     while (!process_.canReadLine()) {
         if (!process_.waitForReadyRead(5000))
-            return false;
+            return 0;
     }
     bool ok = false;
     const int port = QString::fromLatin1(process_.readLine()).trimmed().toInt(&ok);
-    if (!ok || port <= 0 || port > 65535)
-        return false;
-    port_ = static_cast<uint16_t>(port);
-    return true;
+    return ok && port > 0 && port <= 65535 ? static_cast<uint16_t>(port) : 0;
 }
 
 QStringList CipherRelayProcess::logLines() const {

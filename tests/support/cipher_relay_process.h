@@ -23,6 +23,9 @@ public:
     bool start(const Options& options);
     uint16_t port() const { return port_; }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    // The relay's port for SIPp's side: requests SIPp starts are sent here.
+    uint16_t sippSidePort() const { return sippSidePort_; }
+    std::string sippSideAddress() const { return "127.0.0.1:" + std::to_string(sippSidePort_); }
 
     // The relay's log so far: one line per datagram from the program,
     // "marked index=<n> len=<bytes> sip=<yes|no>" or "plain len=<bytes> sip=<yes|no>".
@@ -30,7 +33,10 @@ public:
     void stop();
 
 private:
+    uint16_t readPort();
+
     QProcess process_;
     uint16_t port_ = 0;
+    uint16_t sippSidePort_ = 0;
     QString logFile_;
 };
