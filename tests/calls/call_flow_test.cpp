@@ -1,0 +1,218 @@
+// Calls end to end: the telephony core started as the program starts it, its
+// account registered through the cipher relay with SIPp, which plays the
+// called party on 127.0.0.1.
+#include "../telephony/telephony_start.h"
+
+#include "call_window.h"
+#include "cipher_relay_process.h"
+#include "lines.h"
+#include "recording.h"
+#include "rtp_peer.h"
+#include "settings.h"
+#include "sipp_process.h"
+#include "tones.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstring>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct HistoryRow {
+    std::string number;
+    int type = -1;
+    std::string length;
+    int answered = -1;
+};
+
+HistoryRow LastHistoryRow() {
+    HistoryRow row;
+    DbQuery("select * from history order by id desc limit 1", {}, [&row](const DbRow& r) {
+        r.ReadText("number", row.number);
+        r.ReadInt("type", row.type);
+        r.ReadText("length", row.length);
+        r.ReadInt("answered", row.answered);
+    });
+    return row;
+}
+
+class CallFlow : public TelephonyStart {
+protected:
+    void StartWithCallee(const std::string& scenario, const char* early = "180") {
+        for (auto& id : g_callIds)
+            id = -1;
+        SippProcess::Options options{
+            SippScenario(scenario),
+            "801",
+            {"-set", "early", early, "-set", "mport", QString::number(media_.port())}};
+        options.calls = 2; // the registration and the call
+        if (scenario == "call_busy.xml")
+            options.extraArgs = {};
+        ASSERT_TRUE(sipp_.start(options)) << sipp_.output().toStdString();
+        ASSERT_TRUE(relay_.start({sipp_.address(), false}));
+        StoreAccountRow(relay_.address(), "801", "pw", "300", true, true);
+        Start(PickFreeUdpPort());
+        ASSERT_TRUE(WaitFor([] { return g_defaultAccount == 0 && g_accounts[0].online; }, 20s));
+    }
+
+    void Dial(const char* number) {
+        window_["edit_dialnum"].text = QString::fromLatin1(number);
+        DialOrAnswer();
+    }
+
+    bool WaitForText(const char* control, const char* text) {
+        return WaitFor([&] { return window_.text(control) == QString::fromUtf8(text); }, 15s);
+    }
+
+    void ExpectSippPassed() {
+        ASSERT_TRUE(sipp_.waitForExit());
+        EXPECT_EQ(sipp_.exitCode(), 0) << sipp_.output().toStdString() << sipp_.errors().toStdString();
+    }
+
+    CallWindow window_;
+    RtpPeer media_;
+    SippProcess sipp_;
+    CipherRelayProcess relay_;
+};
+
+TEST_F(CallFlow, AnsweredCallEndedByByeLeavesRowWithItsLength) {
+    StartWithCallee("call_callee.xml");
+    Dial("1001");
+    EXPECT_EQ(window_.text("stat_callout"), "呼叫处理中..");
+    EXPECT_NE(g_callIds[0], -1);
+    EXPECT_EQ(window_.focused, "btn_dial");
+
+    ASSERT_TRUE(WaitForText("stat_callout", "呼叫振铃.."));
+    EXPECT_EQ(LastHistoryRow().answered, 2);
+    EXPECT_EQ(window_.attribute("line_1", "selectedimage"), "iconbutton_down_do.bmp");
+    EXPECT_NE(g_ringPlayerId, -1) << "local ring-back";
+
+    ASSERT_TRUE(WaitForText("stat_callout", "呼叫建立：00:00:00"));
+    EXPECT_EQ(window_.attribute("line_1", "selectedimage"), "iconbutton_down_con.bmp");
+    EXPECT_EQ(host_.armedTimers().count(kDurationTimerId), 1u);
+    EXPECT_EQ(host_.armedTimers().count(kMeterTimerId), 1u);
+    ASSERT_TRUE(WaitFor([] { return g_ringPlayerId == -1; }, 5s));
+
+    // SIPp hangs up after two seconds.
+    ASSERT_TRUE(WaitFor([] { return g_callIds[0] == -1; }, 15s));
+    EXPECT_TRUE(window_.text("stat_callout").isEmpty());
+    EXPECT_TRUE(window_.visible("last_callhis_list"));
+    EXPECT_EQ(window_.attribute("line_1", "selectedimage"), "iconbutton_down.bmp");
+    EXPECT_EQ(host_.armedTimers().count(kDurationTimerId), 0u);
+
+    const HistoryRow row = LastHistoryRow();
+    EXPECT_EQ(row.number, "1001");
+    EXPECT_EQ(row.type, 1);
+    EXPECT_EQ(row.answered, 1);
+    EXPECT_GE(std::stoi(row.length), 1);
+    EXPECT_LE(std::stoi(row.length), 5);
+    ExpectSippPassed();
+}
+
+TEST_F(CallFlow, EarlyMediaShowsToneTextAndMarksRow) {
+    StartWithCallee("call_callee.xml", "183");
+    Dial("1002");
+    bool sawEarly = false;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (window_.text("stat_callout") == QStringLiteral("呼叫建立：提示音") &&
+                LastHistoryRow().answered == 3)
+                sawEarly = true;
+            return sawEarly;
+        },
+        15s));
+    EXPECT_EQ(g_ringPlayerId, -1);
+    ASSERT_TRUE(WaitFor([] { return g_callIds[0] == -1; }, 15s));
+    EXPECT_EQ(LastHistoryRow().answered, 1);
+    ExpectSippPassed();
+}
+
+TEST_F(CallFlow, BusyCalleeLeavesTheLineIdle) {
+    StartWithCallee("call_busy.xml");
+    Dial("1003");
+    ASSERT_TRUE(WaitFor([] { return g_callIds[0] == -1; }, 15s));
+    PumpEventsFor(200ms);
+    EXPECT_EQ(window_.attribute("line_1", "selectedimage"), "iconbutton_down.bmp");
+    const HistoryRow row = LastHistoryRow();
+    EXPECT_EQ(row.number, "1003");
+    EXPECT_EQ(row.answered, 0);
+    EXPECT_EQ(row.length, "0");
+    ExpectSippPassed();
+}
+
+TEST_F(CallFlow, DigitDuringCallReachesFarEndAsTelephoneEvent) {
+    StartWithCallee("call_callee.xml");
+    Dial("1004");
+    ASSERT_TRUE(WaitForText("stat_callout", "呼叫建立：00:00:00"));
+    window_["edit_dialnum"].text = QStringLiteral("1004");
+    PressDigit(u'7');
+    EXPECT_NE(g_keyToneSlot, -1);
+    EXPECT_EQ(window_.text("edit_dialnum"), "1004");
+    ASSERT_TRUE(WaitFor(
+        [this] {
+            media_.drain();
+            for (const auto& packet : media_.received())
+                if (packet.payloadType == 101 && packet.firstByte == 7)
+                    return true;
+            return false;
+        },
+        5s));
+    StopKeyTone();
+    EXPECT_EQ(g_keyToneSlot, -1);
+    EXPECT_EQ(g_keyTonePort, nullptr);
+}
+
+TEST_F(CallFlow, RecordingDuringCallHoldsTheFarEndsAudio) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    StartWithCallee("call_callee.xml");
+    g_settings.rcd_path = folder.path().toStdString();
+    Dial("1005");
+    ASSERT_TRUE(WaitForText("stat_callout", "呼叫建立：00:00:00"));
+
+    ToggleRecording();
+    ASSERT_TRUE(g_recording);
+    EXPECT_TRUE(window_.visible("rcd_stat"));
+    EXPECT_EQ(window_.attribute("call_rcd", "normalimage"), "rcd_start.png");
+    for (int i = 0; i < 50; ++i) { // one second of tone
+        media_.sendTone();
+        PumpEventsFor(20ms);
+    }
+    ToggleRecording();
+    EXPECT_FALSE(g_recording);
+    EXPECT_FALSE(window_.visible("rcd_stat"));
+    EXPECT_EQ(window_.attribute("call_rcd", "normalimage"), "rcd_stop.png");
+
+    const QStringList files = QDir(folder.path()).entryList({QStringLiteral("rcd_*.wav")});
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^rcd_\\d{4}_\\d{2}_\\d{2}_\\d{6}\\.wav$"))
+                    .match(files[0])
+                    .hasMatch());
+    QFile file(folder.filePath(files[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray wav = file.readAll();
+    ASSERT_GT(wav.size(), 44);
+    auto u16 = [&](int at) {
+        return static_cast<int>(static_cast<uint8_t>(wav[at]) | static_cast<uint8_t>(wav[at + 1]) << 8);
+    };
+    auto u32 = [&](int at) {
+        return static_cast<unsigned>(u16(at)) | static_cast<unsigned>(u16(at + 2)) << 16;
+    };
+    EXPECT_EQ(wav.left(4), "RIFF");
+    EXPECT_EQ(wav.mid(8, 4), "WAVE");
+    EXPECT_EQ(u16(20), 1);      // PCM
+    EXPECT_EQ(u16(22), 1);      // mono
+    EXPECT_EQ(u32(24), 16000u); // 16 kHz
+    EXPECT_EQ(u16(34), 16);     // 16 bits
+    int loudest = 0;
+    for (int at = 44; at + 1 < wav.size(); at += 2)
+        loudest = std::max(loudest, std::abs(static_cast<int16_t>(u16(at))));
+    EXPECT_GT(loudest, 2000);
+}
+
+} // namespace
