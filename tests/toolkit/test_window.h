@@ -2,7 +2,9 @@
 
 #include "skin_window.h"
 
+#include <QKeyEvent>
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 // A window over a layout of the test's archive that records what reaches it.
@@ -24,7 +26,10 @@ public:
 
     std::vector<Note> notes;
     std::vector<int> ticks;
+    std::vector<int> killOnTick; // timers that stop themselves at their tick
+    std::vector<int> keys;       // keys that reached OnKeyDown
     int initCalls = 0;
+    bool vetoClose = false;
 
     // Notes of one type, as "sender" strings.
     QStringList Of(const QString& type) const {
@@ -48,7 +53,16 @@ protected:
         notes.push_back(
             {msg.sType, msg.pSender ? msg.pSender->GetName() : QString(), msg.wParam, msg.lParam});
     }
-    void OnTimer(int id) override { ticks.push_back(id); }
+    void OnTimer(int id) override {
+        ticks.push_back(id);
+        if (std::find(killOnTick.begin(), killOnTick.end(), id) != killOnTick.end())
+            KillTimer(id);
+    }
+    bool OnKeyDown(QKeyEvent* event) override {
+        keys.push_back(event->key());
+        return SkinWindow::OnKeyDown(event);
+    }
+    bool OnClose() override { return !vetoClose; }
     bool IsDialog() const override { return dialog_; }
 
 private:
