@@ -7,8 +7,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 cache_root=${QZV_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/qzvphone-deps}
 mkdir -p "$cache_root"
 
-# A finished build leaves a stamp; the newest one wins.
-existing=$(ls -d "$cache_root"/pjproject-[0-9]*.[0-9]*/.built 2>/dev/null | sort -V | tail -n 1 || true)
+# A build is keyed by the stack's version and by our build settings: a change
+# of the settings builds anew. A finished build leaves a stamp.
+key=$(cat "$here/pj-config_site.h" "$0" | sha256sum | cut -c1-10)
+existing=$(ls -d "$cache_root"/pjproject-*-"$key"/.built 2>/dev/null | sort -V | tail -n 1 || true)
 if [ -n "$existing" ]; then
   dirname "$existing"
   exit 0
@@ -39,7 +41,7 @@ tar -C "$work/src" -xJf "$tarball" || fail "could not extract $tarball"
 src=$(ls -d "$work"/src/*/ | head -n 1)
 version=$(sed -n 's/^#define PJ_VERSION_NUM_MAJOR[^0-9]*\([0-9]*\).*/\1/p' "$src/pjlib/include/pj/config.h").$(sed -n 's/^#define PJ_VERSION_NUM_MINOR[^0-9]*\([0-9]*\).*/\1/p' "$src/pjlib/include/pj/config.h")
 [ "$version" != "." ] || version=$(basename "$tarball" | sed 's/.*~\?dfsg.*//;s/asterisk_//')
-prefix="$cache_root/pjproject-$version"
+prefix="$cache_root/pjproject-$version-$key"
 echo "building pjproject $version into $prefix"
 
 cp "$here/pj-config_site.h" "$src/pjlib/include/pj/config_site.h"
@@ -59,7 +61,7 @@ sed -i 's/ bdimad_dev\.o//' "$src/pjmedia/build/Makefile"
 cp "$src/pjlib/include/pj/config_site.h" "$prefix/include/pj/config_site.h"
 touch "$prefix/.built"
 # Keep the source beside the build: it is the reference for how the stack's API is used.
-rm -rf "$prefix-src"
-mv "$src" "$prefix-src"
+rm -rf "$cache_root/pjproject-$version-src"
+mv "$src" "$cache_root/pjproject-$version-src"
 rm -rf "$work"
 echo "$prefix"

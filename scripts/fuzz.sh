@@ -7,8 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 src=${QZV_SOURCE_DIR:-$root}
 seconds=${1:-60}
 build="$root/build-fuzz"
-cache=${QZV_DEPS_CACHE:-$HOME/.cache/qzvphone-deps}
-export PKG_CONFIG_PATH="$cache/pjproject-2.17/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+prefix=$(bash "$root/scripts/build-pjproject.sh" | tail -n 1)
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
