@@ -1,10 +1,7 @@
 // Calls end to end: the telephony core started as the program starts it, its
 // account registered through the cipher relay with SIPp, which plays the
 // called party on 127.0.0.1.
-#include "../telephony/telephony_start.h"
-
-#include "call_window.h"
-#include "cipher_relay_process.h"
+#include "call_flow.h"
 #include "lines.h"
 #include "recording.h"
 #include "rtp_peer.h"
@@ -22,63 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-struct HistoryRow {
-    std::string number;
-    int type = -1;
-    std::string length;
-    int answered = -1;
-};
-
-HistoryRow LastHistoryRow() {
-    HistoryRow row;
-    DbQuery("select * from history order by id desc limit 1", {}, [&row](const DbRow& r) {
-        r.ReadText("number", row.number);
-        r.ReadInt("type", row.type);
-        r.ReadText("length", row.length);
-        r.ReadInt("answered", row.answered);
-    });
-    return row;
-}
-
-class CallFlow : public TelephonyStart {
-protected:
-    void StartWithCallee(const std::string& scenario, const char* early = "180") {
-        for (auto& id : g_callIds)
-            id = -1;
-        SippProcess::Options options{
-            SippScenario(scenario),
-            "801",
-            {"-set", "early", early, "-set", "mport", QString::number(media_.port())}};
-        options.calls = 2; // the registration and the call
-        if (scenario == "call_busy.xml")
-            options.extraArgs = {};
-        ASSERT_TRUE(sipp_.start(options)) << sipp_.output().toStdString();
-        ASSERT_TRUE(relay_.start({sipp_.address(), false}));
-        StoreAccountRow(relay_.address(), "801", "pw", "300", true, true);
-        Start(PickFreeUdpPort());
-        ASSERT_TRUE(WaitFor([] { return g_defaultAccount == 0 && g_accounts[0].online; }, 20s));
-    }
-
-    void Dial(const char* number) {
-        window_["edit_dialnum"].text = QString::fromLatin1(number);
-        DialOrAnswer();
-    }
-
-    bool WaitForText(const char* control, const char* text) {
-        return WaitFor([&] { return window_.text(control) == QString::fromUtf8(text); }, 15s);
-    }
-
-    void ExpectSippPassed() {
-        ASSERT_TRUE(sipp_.waitForExit());
-        EXPECT_EQ(sipp_.exitCode(), 0) << sipp_.output().toStdString() << sipp_.errors().toStdString();
-    }
-
-    CallWindow window_;
-    RtpPeer media_;
-    SippProcess sipp_;
-    CipherRelayProcess relay_;
-};
 
 TEST_F(CallFlow, AnsweredCallEndedByByeLeavesRowWithItsLength) {
     StartWithCallee("call_callee.xml");
