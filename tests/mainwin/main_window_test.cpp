@@ -53,6 +53,8 @@ QString ReadValue(const std::string& dbPath, const char* sql) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(HitCode)
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 
@@ -62,6 +64,8 @@ private slots:
     void controls_data();
     void controls();
     void controlsFitTheWindow();
+    void frameOfTheMainLayout_data();
+    void frameOfTheMainLayout();
     void texts_data();
     void texts();
     void textLabelsAreCompleteAndHidden();
@@ -279,6 +283,28 @@ void MainWindowTest::controlsFitTheWindow() {
     // The dial pad's bottom row sits above the recording row.
     QVERIFY(Find("btn_num_0")->mapTo(window_, QPoint(0, Find("btn_num_0")->height())).y() <=
             Find("call_rcd")->mapTo(window_, QPoint(0, 0)).y());
+}
+
+void MainWindowTest::frameOfTheMainLayout_data() {
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<HitCode>("expected");
+    const auto centreOf = [this](const char* name) {
+        Control* c = Find(name);
+        return c ? c->mapTo(window_, c->rect().center()) : QPoint(-1, -1);
+    };
+    QTest::newRow("top-left corner") << QPoint(2, 2) << HitCode::TopLeft;
+    QTest::newRow("bottom-right corner") << QPoint(277, 427) << HitCode::BottomRight;
+    QTest::newRow("empty title bar drags") << QPoint(120, 15) << HitCode::Caption;
+    QTest::newRow("close button clicks") << centreOf("closebtn") << HitCode::Client;
+    QTest::newRow("minimise button clicks") << centreOf("minbtn") << HitCode::Client;
+    QTest::newRow("banner below the band") << QPoint(120, 45) << HitCode::Client;
+}
+
+// The title bar of the layout drags the window and keeps its buttons.
+void MainWindowTest::frameOfTheMainLayout() {
+    QFETCH(QPoint, point);
+    QFETCH(HitCode, expected);
+    QCOMPARE(window_->HitTestAt(point), expected);
 }
 
 void MainWindowTest::texts_data() {
