@@ -54,7 +54,8 @@ void OpenSipTransport() {
         ShowFatalBox("sip port error!");
         ErrorExit("Error creating sip transport", first);
     }
-    for (int retry = 0; retry < kSipPortRetries; ++retry) {
+    // There is no port after 65535 (a wrapped port 0 would bind anywhere).
+    for (int retry = 0; retry < kSipPortRetries && g_transportConfig.port < 65535; ++retry) {
         ++g_transportConfig.port;
         if (CreateSipTransport(&g_transportConfig) != PJ_SUCCESS)
             continue;

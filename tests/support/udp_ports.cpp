@@ -73,6 +73,20 @@ HeldUdpPorts::HeldUdpPorts(int count) {
     }
 }
 
+HeldUdpPorts::HeldUdpPorts(uint16_t first, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int fd = BindUdp(INADDR_ANY, static_cast<uint16_t>(first + i));
+        if (fd < 0) {
+            for (int held : fds_)
+                ::close(held);
+            fds_.clear();
+            return;
+        }
+        fds_.push_back(fd);
+    }
+    first_ = first;
+}
+
 HeldUdpPorts::~HeldUdpPorts() {
     for (int fd : fds_)
         ::close(fd);

@@ -17,6 +17,8 @@ public:
     // Finds and binds a run of free consecutive ports. first() is 0 when no
     // run could be found.
     explicit HeldUdpPorts(int count);
+    // Binds exactly the ports first .. first + count - 1, or none of them.
+    HeldUdpPorts(uint16_t first, int count);
     ~HeldUdpPorts();
     HeldUdpPorts(const HeldUdpPorts&) = delete;
     HeldUdpPorts& operator=(const HeldUdpPorts&) = delete;

@@ -42,6 +42,14 @@ TEST_F(SipPort, ElevenTakenPortsLeaveTheProgramRunningWithoutTransport) {
     EXPECT_EQ(host_.armedTimers(), (std::map<int, int>{{kStartupTimerId, 1000}}));
 }
 
+TEST_F(SipPort, NoPortIsTriedBeyondTheLastOne) {
+    HeldUdpPorts last(65535, 1);
+    ASSERT_EQ(last.first(), 65535) << "port 65535 is in use elsewhere";
+    Start(65535);
+    EXPECT_TRUE(host_.boxes().empty());
+    EXPECT_EQ(SipTransportPort(), 0);
+}
+
 TEST_F(SipPort, NoAtTheQuestionEndsTheProgramWithCodeOne) {
     HeldUdpPorts taken(1);
     ASSERT_NE(taken.first(), 0);
