@@ -211,8 +211,15 @@ private slots:
 
     void editReportsTypingNotCode() {
         auto* edit = Find<Edit>("edit");
+        edit->SetPlainText("{b}");
+        QCOMPARE(edit->LineEdit()->text(), QString("{b}"));
         edit->SetText("12");
         QVERIFY(w_->Of("textchanged").isEmpty());
+        // Focus given in code lands in the text field, silently.
+        edit->SetFocus();
+        QCOMPARE(w_->focusWidget(), edit->LineEdit());
+        QVERIFY(edit->IsFocused());
+        QVERIFY(w_->Of("setfocus").isEmpty());
         edit->LineEdit()->setFocus();
         QTest::keyClicks(edit->LineEdit(), "345");
         // maxchar 5 holds the text at five characters.

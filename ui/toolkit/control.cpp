@@ -15,15 +15,9 @@ Control::~Control() {
         manager_->ForgetControl(this);
 }
 
-void Control::SetText(const QString& text) {
+void Control::AssignText(const QString& text, bool plain) {
     text_ = text;
-    plainText_ = false;
-    update();
-}
-
-void Control::SetPlainText(const QString& text) {
-    text_ = text;
-    plainText_ = true;
+    plainText_ = plain;
     update();
 }
 

@@ -29,8 +29,8 @@ public:
     // The text as it was set. With showhtml on, SetText reads brace markup;
     // SetPlainText always shows the text exactly as given (names, numbers).
     virtual QString GetText() const { return text_; }
-    virtual void SetText(const QString& text);
-    void SetPlainText(const QString& text);
+    void SetText(const QString& text) { AssignText(text, false); }
+    void SetPlainText(const QString& text) { AssignText(text, true); }
     // True when the text is drawn as markup.
     bool IsMarkupText() const { return showHtml_ && !plainText_; }
 
@@ -88,6 +88,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    // Stores a text; plain texts are never read as markup.
+    virtual void AssignText(const QString& text, bool plain);
     // Painting steps, in this order.
     virtual void PaintBkColor(QPainter& painter);
     virtual void PaintBkImage(QPainter& painter);

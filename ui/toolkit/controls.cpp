@@ -212,6 +212,7 @@ Edit::Edit(QWidget* parent) : Control(parent), edit_(new QLineEdit(this)) {
     edit_->setFrame(false);
     edit_->setMaxLength(255);
     edit_->installEventFilter(this);
+    setFocusProxy(edit_);
     connect(edit_, &QLineEdit::textEdited, this, [this] {
         if (GetManager())
             GetManager()->SendNotify(this, QStringLiteral("textchanged"));
@@ -222,7 +223,7 @@ QString Edit::GetText() const {
     return edit_->text();
 }
 
-void Edit::SetText(const QString& text) {
+void Edit::AssignText(const QString& text, bool) {
     edit_->setText(text);
 }
 
@@ -287,6 +288,7 @@ bool Edit::eventFilter(QObject* watched, QEvent* event) {
 
 Combo::Combo(QWidget* parent) : Control(parent), box_(new QComboBox(this)) {
     box_->installEventFilter(this);
+    setFocusProxy(box_);
     // Only a user's choice counts; index changes from filling or clearing the
     // Qt box are not selections.
     connect(box_, &QComboBox::activated, this, [this](int index) { SelectItem(index, true); });
@@ -425,6 +427,7 @@ bool Combo::eventFilter(QObject* watched, QEvent* event) {
 Slider::Slider(QWidget* parent) : Control(parent), slider_(new QSlider(Qt::Horizontal, this)) {
     slider_->setRange(0, 100);
     slider_->installEventFilter(this);
+    setFocusProxy(slider_);
     connect(slider_, &QSlider::sliderPressed, this, [this] { pressValue_ = slider_->value(); });
     connect(slider_, &QSlider::sliderReleased, this, [this] {
         if (slider_->value() != pressValue_ && GetManager())

@@ -108,7 +108,6 @@ public:
     explicit Edit(QWidget* parent = nullptr);
     QString GetClass() const override { return QStringLiteral("EditUI"); }
     QString GetText() const override;
-    void SetText(const QString& text) override;
     void SetEnabled(bool enabled) override;
     void SetAttribute(const QString& name, const QString& value) override;
     void SetMaxChar(int count);
@@ -119,6 +118,7 @@ public:
     QLineEdit* LineEdit() const { return edit_; }
 
 protected:
+    void AssignText(const QString& text, bool plain) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -52,8 +52,8 @@ void ListItem::PaintItemBackground(Control* self, QPainter& painter) {
 
 // ---- ListLabelElement ----
 
-void ListLabelElement::SetText(const QString& text) {
-    Label::SetText(text);
+void ListLabelElement::AssignText(const QString& text, bool plain) {
+    Label::AssignText(text, plain);
     if (auto* combo = qobject_cast<Combo*>(GetParent()))
         combo->SyncItem(this);
 }

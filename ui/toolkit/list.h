@@ -33,9 +33,9 @@ class ListLabelElement : public Label, public ListItem {
 public:
     using Label::Label;
     QString GetClass() const override { return QStringLiteral("ListLabelElementUI"); }
-    void SetText(const QString& text) override;
 
 protected:
+    void AssignText(const QString& text, bool plain) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
