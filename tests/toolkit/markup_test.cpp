@@ -5,7 +5,10 @@
 #include "skin_fixture.h"
 #include "text_render.h"
 
+#include <QAbstractItemDelegate>
+#include <QComboBox>
 #include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -147,6 +150,32 @@ private slots:
         Label bare;
         bare.SetText("{b}1{/b}");
         QVERIFY(!bare.IsMarkupText());
+    }
+
+    void dropDownEntriesDrawTheirMarkup() {
+        Combo combo;
+        combo.SetAttribute("itemshowhtml", "true");
+        combo.AddItem("{i reg_ok.png}x");
+        combo.AddItem("{i reg_ok.png}y", {}, true);
+        auto greenPixels = [&](int row) {
+            QImage image(120, 24, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            QStyleOptionViewItem option;
+            option.rect = image.rect();
+            option.palette = combo.palette();
+            combo.ComboBox()->itemDelegate()->paint(&p, option, combo.ComboBox()->model()->index(row, 0));
+            p.end();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixel(x, y) == QColor(Qt::green).rgb();
+            return n;
+        };
+        QVERIFY(greenPixels(0) >= 16 * 16);
+        QCOMPARE(greenPixels(1), 0);
+        QCOMPARE(combo.ComboBox()->itemText(0), QString("x"));
+        QCOMPARE(combo.ComboBox()->itemText(1), QString("{i reg_ok.png}y"));
     }
 
     void markupIsDrawn() {

@@ -3,7 +3,9 @@
 #include "attributes.h"
 #include "list.h"
 #include "markup.h"
+#include "text_render.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -11,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
+#include <QStyledItemDelegate>
 
 // ---- Button ----
 
@@ -286,9 +289,45 @@ bool Edit::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Combo ----
 
+namespace {
+
+constexpr int kRawTextRole = Qt::UserRole + 1;
+constexpr int kMarkupRole = Qt::UserRole + 2;
+
+// Draws the drop-down entries with their markup (fonts, pictures); the box
+// itself shows the entry's text without tags.
+class MarkupItemDelegate : public QStyledItemDelegate {
+public:
+    explicit MarkupItemDelegate(Combo* combo) : QStyledItemDelegate(combo), combo_(combo) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (!index.data(kMarkupRole).toBool()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor color = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        DrawControlText(*painter, option.rect.adjusted(4, 0, -4, 0), index.data(kRawTextRole).toString(),
+                        true, option.font, color, Qt::AlignLeft | Qt::AlignVCenter, combo_->GetManager());
+    }
+
+private:
+    Combo* combo_;
+};
+
+} // namespace
+
 Combo::Combo(QWidget* parent) : Control(parent), box_(new QComboBox(this)) {
     box_->installEventFilter(this);
     setFocusProxy(box_);
+    box_->setItemDelegate(new MarkupItemDelegate(this));
     // Only a user's choice counts; index changes from filling or clearing the
     // Qt box are not selections.
     connect(box_, &QComboBox::activated, this, [this](int index) { SelectItem(index, true); });
@@ -339,6 +378,7 @@ bool Combo::Add(ListLabelElement* item) {
     const QSignalBlocker block(box_);
     box_->addItem(ShownText(item));
     box_->setCurrentIndex(current_);
+    SyncItem(item);
     return true;
 }
 
@@ -350,7 +390,6 @@ ListLabelElement* Combo::AddItem(const QString& text, const QString& userData, b
         item->SetText(text);
     item->SetUserData(userData);
     Add(item);
-    SyncItem(item);
     return item;
 }
 
@@ -358,8 +397,11 @@ void Combo::SyncItem(ListLabelElement* item) {
     auto it = std::find(items_.begin(), items_.end(), item);
     if (it == items_.end())
         return;
+    const int index = static_cast<int>(it - items_.begin());
     const QSignalBlocker block(box_);
-    box_->setItemText(static_cast<int>(it - items_.begin()), ShownText(item));
+    box_->setItemText(index, ShownText(item));
+    box_->setItemData(index, item->GetText(), kRawTextRole);
+    box_->setItemData(index, itemsHtml_ && item->IsMarkupText(), kMarkupRole);
 }
 
 bool Combo::RemoveAt(int index) {
