@@ -156,3 +156,30 @@ TEST_F(CallFlow, RecordingDuringCallHoldsTheFarEndsAudio) {
 }
 
 } // namespace
+
+namespace {
+
+// Pools the stack's pool factory has handed out and not yet taken back.
+std::size_t StackPoolsInUse() {
+    // pjsua's factory is the first member of its caching pool.
+    const auto* cache = reinterpret_cast<const pj_caching_pool*>(pjsua_get_pool_factory());
+    return cache->used_count;
+}
+
+TEST_F(CallFlow, KeyTonesGiveTheirMemoryBack) {
+    Start(PickFreeUdpPort());
+    PressDigit(u'1');
+    StopKeyTone();
+    PumpEventsFor(100ms);
+    const std::size_t before = StackPoolsInUse();
+    for (int i = 0; i < 1000; ++i)
+        PressDigit(QChar(u'0' + i % 10));
+    StopKeyTone();
+    PumpEventsFor(200ms); // the bridge lets go of the last generators
+    EXPECT_EQ(g_keyToneSlot, -1);
+    EXPECT_EQ(g_keyTonePort, nullptr);
+    // Every generator and its bridge entry own pools; kept, they would add thousands.
+    EXPECT_LE(StackPoolsInUse(), before + 2);
+}
+
+} // namespace
