@@ -137,4 +137,17 @@ TEST_F(Bringup, StartupTimerLoadsTheStoredRows) {
     pj_pool_release(pool);
 }
 
+TEST_F(Bringup, UnreadableAccountTableStillArmsTheTimers) {
+    ASSERT_TRUE(DbExec("drop table account"));
+    Start(PickFreeUdpPort());
+    ASSERT_TRUE(WaitFor([this] { return host_.trayIconsAdded > 0; }, 5s));
+    EXPECT_EQ(host_.armedTimers(), (std::map<int, int>{{kStatusTimerId, 1000}, {kReregisterTimerId, 60000}}));
+    for (const AccountRecord& slot : g_accounts) {
+        EXPECT_TRUE(slot.reg_srv.empty());
+        EXPECT_EQ(slot.acc_id, -1);
+    }
+    EXPECT_EQ(g_defaultAccount, -1);
+    EXPECT_EQ(pjsua_acc_get_count(), 0u);
+}
+
 } // namespace
