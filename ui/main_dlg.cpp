@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "database.h"
 #include "lines.h"
+#include "main_tray.h"
 #include "main_window_controls.h"
 #include "main_window_hooks.h"
 #include "message_box.h"
@@ -12,8 +13,6 @@
 #include "stack.h"
 #include "text_helpers.h"
 #include "tones.h"
-
-#include <QSystemTrayIcon>
 
 namespace {
 
@@ -54,6 +53,7 @@ void CMainDlgWnd::InitWindow() {
   LoadSettings();
 
   ConnectTelephony();
+  ConnectDesktop();
   // A stack that cannot be created leaves the window up without telephony.
   InitTelephony();
 }
@@ -116,32 +116,6 @@ void CMainDlgWnd::ConnectTelephony() {
     raise();
     activateWindow();
   };
-}
-
-void CMainDlgWnd::Notify(const TNotify &msg) {
-  if (msg.sType != QLatin1String("click") || !msg.pSender)
-    return;
-  if (msg.pSender == m_closeButton)
-    Quit();
-  else if (msg.pSender == m_minButton)
-    HideToTray();
-  else if (msg.pSender == m_maxButton)
-    SendSysCommand(SysCommand::Maximize);
-  else if (msg.pSender == m_restoreButton)
-    SendSysCommand(SysCommand::Restore);
-}
-
-void CMainDlgWnd::OnTimer(int id) {
-  switch (id) {
-  case kStartupTimerId:
-    LoadAccounts();
-    break;
-  case kReregisterTimerId:
-    ReregisterAccounts();
-    break;
-  default:
-    break;
-  }
 }
 
 void CMainDlgWnd::OnSysCommand(SysCommand command) {

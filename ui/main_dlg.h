@@ -2,7 +2,12 @@
 
 #include "skin_window.h"
 
-class QSystemTrayIcon;
+#include <QPointer>
+#include <vector>
+
+class QMenu;
+class TrayIcon;
+struct MenuEntry;
 
 // The dial-pad window the program lives in. Built from "duilib.xml"; its
 // paint manager is published as g_mainPaintManager before the layout is
@@ -19,12 +24,29 @@ public:
   // but Yes it changes nothing.
   void Quit();
 
+  // Hangs up the current line's call, or clears the idle line's texts.
+  void HangUp();
+  // The tray icon: false adds it with the welcome balloon, true refreshes
+  // the balloon with the account lines (not while a balloon is up).
+  void UpdateTrayIcon(bool refresh);
+  // An event of the tray icon (a TrayEvent code).
+  void OnTrayNotify(int code);
+  // Popup menus at the cursor; the chosen command arrives afterwards
+  // through OnCommand.
+  void ShowMainMenu();
+  void ShowOutgoingMenu();
+  void OnCommand(int command);
+  // The desktop session is ending: keep what the user set, without asking.
+  void OnSessionEnd();
+
 protected:
   QString GetSkinFile() const override { return QStringLiteral("duilib.xml"); }
   void OnPrepareCreate() override;
   void InitWindow() override;
   void Notify(const TNotify &msg) override;
   void OnTimer(int id) override;
+  bool OnKeyDown(QKeyEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
   void OnSysCommand(SysCommand command) override;
   bool OnClose() override;
   bool IsDialog() const override { return false; }
@@ -32,12 +54,19 @@ protected:
 private:
   void ConnectTelephony();
   void HideToTray();
+  void ConnectDesktop();
+  void CallBackFromCallerLine();
+  void RemoveLastDialCharacter();
+  void ShowOrHideFromTray();
+  void ShowPopupMenu(const std::vector<MenuEntry> &entries);
 
   Control *m_closeButton = nullptr;
   Control *m_maxButton = nullptr;
   Control *m_restoreButton = nullptr;
   Control *m_minButton = nullptr;
-  QSystemTrayIcon *m_trayIcon = nullptr;
+  TrayIcon *m_trayIcon = nullptr;
+  bool m_balloonShown = false;
+  QPointer<QMenu> m_popupMenu;
 };
 
 // Refills the recent-numbers list with the numbers of the ten newest history

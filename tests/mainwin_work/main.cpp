@@ -1,0 +1,14 @@
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// ctest runs every test in a process of its own: the stack and the main
+// window exist once per process.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // No test needs a display, test discovery included.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return RUN_ALL_TESTS();
+}
