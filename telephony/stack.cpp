@@ -206,7 +206,8 @@ bool InitTelephony() {
 
     pjsua_acc_config_default(&g_accountConfig);
     g_accountConfig.rtp_cfg = g_transportConfig;
-    g_accountConfig.rtp_cfg.port_range = kRtpPortPairs * 2;
+    // The pairs the calls take turns on: start, start + 2, ... (RTCP one above).
+    g_accountConfig.rtp_cfg.port_range = (kRtpPortPairs - 1) * 2;
 
     ChooseSoundDevices();
 

@@ -134,6 +134,8 @@ TEST_F(Bringup, StartupTimerLoadsTheStoredRows) {
     EXPECT_EQ(text(cfg.cred_info[0].scheme), "digest");
     EXPECT_EQ(text(cfg.cred_info[0].username), "801");
     EXPECT_EQ(text(cfg.cred_info[0].data), "b");
+    // Calls take their RTP ports from the stored start port on.
+    EXPECT_EQ(cfg.rtp_cfg.port, g_settings.local_rtp_port_start);
     pj_pool_release(pool);
 }
 
