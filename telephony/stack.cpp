@@ -88,10 +88,17 @@ void SetCodecPriorities() {
 
 // Opens the stored microphone and speaker when both are found by exact name;
 // otherwise the stack opens its default devices when it first needs sound.
+// A machine without any microphone or speaker gets the null device.
 void ChooseSoundDevices() {
     pjmedia_snd_dev_info devices[kMaxSoundDevices];
     unsigned count = kMaxSoundDevices;
+    bool anyCapture = false;
+    bool anyPlayback = false;
     if (pjsua_enum_snd_devs(devices, &count) == PJ_SUCCESS) {
+        for (unsigned i = 0; i < count; ++i) {
+            anyCapture = anyCapture || devices[i].input_count != 0;
+            anyPlayback = anyPlayback || devices[i].output_count != 0;
+        }
         int capture = -1;
         int playback = -1;
         for (unsigned i = 0; i < count; ++i) {
@@ -105,7 +112,9 @@ void ChooseSoundDevices() {
             }
         }
     }
-    if (g_nullSoundDevice)
+    // Without a microphone or a speaker the stack would refuse every call it
+    // cannot open sound for; calls then run silent on the null device.
+    if (g_nullSoundDevice || !anyCapture || !anyPlayback)
         pjsua_set_null_snd_dev();
 }
 
