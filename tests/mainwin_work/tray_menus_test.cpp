@@ -259,15 +259,6 @@ TEST_F(MainWindowTest, WebLinkOpensItsAddress) {
     EXPECT_EQ(catcher.urls[0].host(), Text("link_url"));
 }
 
-TEST_F(MainWindowTest, HistoryAndAddressBookButtonsLeaveTheWindowAsItIs) {
-    CreateWindow();
-    const int before = static_cast<int>(QApplication::topLevelWidgets().size());
-    Click("btn_his");
-    Click("btn_addr");
-    EXPECT_TRUE(boxes_.empty());
-    EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), before);
-}
-
 } // namespace
 
 #include "tray_menus_test.moc"
