@@ -2,6 +2,8 @@
 #include "main_dlg.h"
 
 #include "controls.h"
+#include "dlg_addr.h"
+#include "dlg_his.h"
 #include "lines.h"
 #include "message_box.h"
 #include "recording.h"
@@ -117,9 +119,10 @@ void CMainDlgWnd::Notify(const TNotify& msg) {
             DialOrAnswer();
         } else if (name == QLatin1String("btn_hang")) {
             HangUp();
-        } else if (name == QLatin1String("btn_his") || name == QLatin1String("btn_addr")) {
-            // The call history and address book windows open here once the
-            // program has them.
+        } else if (name == QLatin1String("btn_his")) {
+            OpenHistoryWindow();
+        } else if (name == QLatin1String("btn_addr")) {
+            OpenAddrWindow();
         } else if (name == QLatin1String("link_url")) {
             // The link's text is the page's address.
             QDesktopServices::openUrl(QUrl::fromUserInput(sender->GetText()));

@@ -1,0 +1,194 @@
+#include "history_fixture.h"
+
+#include "accounts.h"
+#include "carried_files.h"
+#include "database.h"
+#include "lines.h"
+#include "main_tray.h"
+#include "main_window_controls.h"
+#include "main_window_hooks.h"
+#include "paths.h"
+#include "skin_archive.h"
+#include "stack.h"
+#include "udp_ports.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+// A tray that is there and shows nothing.
+class SilentTray : public TrayIcon {
+public:
+    void show(const QIcon&, const QString&) override { shown_ = true; }
+    void setToolTip(const QString&) override {}
+    void showMessage(const QString&, const QString&, int) override {}
+    void hide() override { shown_ = false; }
+    bool isVisible() const override { return shown_; }
+
+private:
+    bool shown_ = false;
+};
+
+} // namespace
+
+void HistoryWindowTest::SetUp() {
+    ASSERT_TRUE(home_.ok());
+    for (AccountRecord& slot : g_accounts)
+        slot = AccountRecord();
+    g_defaultAccount = -1;
+
+    SetMessageBoxHook([this](const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
+        boxes_.push_back({text, caption, buttons, icon});
+        if (buttons != MsgButtons::YesNo)
+            return MsgResult::Ok;
+        if (answers_.empty())
+            return MsgResult::No;
+        const MsgResult answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    });
+    SetTrayIconFactory([] { return std::make_unique<SilentTray>(); });
+
+    PrepareUserFiles();
+    OpenDatabase();
+    ASSERT_NE(g_db, nullptr);
+    DbExec("update system set local_sip_port = ?, local_rtp_port_start = ?",
+           {std::to_string(PickFreeUdpPort()), std::to_string(PickFreeUdpPort())});
+    SetResourcePath(QString::fromStdString(g_appDataDir));
+    SetResourceZip(QStringLiteral("qmx2.dat"));
+    UseNullSoundDevice(true);
+}
+
+void HistoryWindowTest::TearDown() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<CDlgHisWnd*>(widget))
+            delete widget;
+    for (auto& id : g_callIds)
+        id = -1;
+    ShutdownTelephony();
+    delete main_;
+    main_ = nullptr;
+    g_mainWindowHooks = MainWindowHooks();
+    g_mainWindowControls = MainWindowControls();
+    SetTrayIconFactory(nullptr);
+    SetMessageBoxHook(nullptr);
+}
+
+void HistoryWindowTest::StoreAccount(const std::string& srv, const std::string& user) {
+    DbExec("insert into account (reg_srv, reg_user, reg_pwd, reg_timeout, is_enable, is_default) "
+           "values (?, ?, 'pw', '300', 1, 1)",
+           {srv, user});
+}
+
+void HistoryWindowTest::CreateMainWindow() {
+    main_ = new CMainDlgWnd();
+    ASSERT_TRUE(main_->Create(QStringLiteral("KORVEL QZV T47"), 280, 430));
+    main_->setAttribute(Qt::WA_DeleteOnClose, false);
+    main_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_));
+    ASSERT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
+}
+
+CDlgHisWnd* HistoryWindowTest::OpenHistory() {
+    auto* window = new CDlgHisWnd;
+    if (!window->Create(QStringLiteral("KORVEL QZV T47"), 600, 400)) {
+        ADD_FAILURE() << "the history window was not created";
+        return nullptr;
+    }
+    window->CenterWindow();
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    return window;
+}
+
+long long HistoryWindowTest::AddCall(int type, int answered, const std::string& length,
+                                     const std::string& number, const std::string& time) {
+    return DbInsert("insert into history (type, answered, length, number, time) values (?, ?, ?, ?, ?)",
+                    {static_cast<long long>(type), static_cast<long long>(answered), length, number, time});
+}
+
+void HistoryWindowTest::AddContact(const std::string& name, const std::string& phone) {
+    DbExec("insert into addr (name, phone, type) values (?, ?, 0)", {name, phone});
+}
+
+int HistoryWindowTest::HistoryRowsInDatabase(const char* where) {
+    int count = -1;
+    DbQuery((std::string("select count(*) as n from history where ") + where).c_str(), {},
+            [&](const DbRow& row) { row.ReadInt("n", count); });
+    return count;
+}
+
+List* HistoryWindowTest::Rows(CDlgHisWnd* window) {
+    return qobject_cast<List*>(window->FindControl(QStringLiteral("his_list")));
+}
+
+Control* HistoryWindowTest::Row(CDlgHisWnd* window, int index) {
+    List* list = Rows(window);
+    return list ? list->GetItemAt(index) : nullptr;
+}
+
+Control* HistoryWindowTest::Part(Control* row, const char* name) {
+    return FindChildControl(row, QString::fromLatin1(name));
+}
+
+QString HistoryWindowTest::PartText(Control* row, const char* name) {
+    Control* part = Part(row, name);
+    return part ? part->GetText() : QStringLiteral("<missing>");
+}
+
+QStringList HistoryWindowTest::Numbers(CDlgHisWnd* window) {
+    QStringList numbers;
+    List* list = Rows(window);
+    for (int i = 0; list && i < list->GetCount(); ++i)
+        numbers << PartText(list->GetItemAt(i), "call_num");
+    return numbers;
+}
+
+Control* HistoryWindowTest::RowOfNumber(CDlgHisWnd* window, const QString& number) {
+    List* list = Rows(window);
+    for (int i = 0; list && i < list->GetCount(); ++i)
+        if (PartText(list->GetItemAt(i), "call_num") == number)
+            return list->GetItemAt(i);
+    return nullptr;
+}
+
+QString HistoryWindowTest::Text(CDlgHisWnd* window, const char* name) {
+    Control* control = window->FindControl(QString::fromLatin1(name));
+    return control ? control->GetText() : QStringLiteral("<missing>");
+}
+
+bool HistoryWindowTest::IsExpanded(Control* row) {
+    return row->GetFixedHeight() == 45 && Part(row, "call_his_act")->IsVisible() &&
+           Part(row, "call_time")->IsVisible();
+}
+
+void HistoryWindowTest::Click(Control* control) {
+    ASSERT_NE(control, nullptr);
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+}
+
+void HistoryWindowTest::Click(CDlgHisWnd* window, const char* name) {
+    Control* control = window->FindControl(QString::fromLatin1(name));
+    ASSERT_NE(control, nullptr) << name;
+    Click(control);
+}
+
+// Presses a label of the row: the press reaches the row through its parents.
+void HistoryWindowTest::ClickInRow(Control* row, const char* name) {
+    Click(Part(row, name));
+}
+
+void HistoryWindowTest::DoubleClickInRow(Control* row, const char* name) {
+    Control* part = Part(row, name);
+    ASSERT_NE(part, nullptr);
+    // Through the window, as the system delivers it: press, release, press,
+    // double click, release.
+    QWidget* top = part->window();
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                       part->mapTo(top, part->rect().center()));
+}
+
+Control* HistoryWindowTest::MainControl(const char* name) const {
+    return main_->FindControl(QString::fromLatin1(name));
+}
