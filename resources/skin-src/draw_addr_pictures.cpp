@@ -27,7 +27,8 @@ const QColor kAmber(0xF0, 0x9A, 0x1E);
 using Painter = std::function<void(QPainter&, const QRectF&)>;
 
 // BMP pictures carry no alpha: they are drawn over the given background.
-void Save(const QString& name, int w, int h, const Painter& paint, const QColor& background = Qt::transparent) {
+void Save(const QString& name, int w, int h, const Painter& paint,
+          const QColor& background = Qt::transparent) {
     const bool bmp = name.endsWith(QLatin1String(".bmp"));
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(bmp && background.alpha() == 0 ? kMask : background);
@@ -95,17 +96,23 @@ void DrawListHeader() {
     const QColor tops[] = {QColor(0xFA, 0xFB, 0xFD), QColor(0xEE, 0xF6, 0xFD), QColor(0xD8, 0xE6, 0xF5)};
     const QColor bottoms[] = {QColor(0xE4, 0xE9, 0xF0), QColor(0xD6, 0xE8, 0xF8), QColor(0xC6, 0xD8, 0xEE)};
     for (int s = 0; s < 3; ++s)
-        Save(names[s], 40, 24, [&, s](QPainter& p, const QRectF& r) {
+        Save(
+            names[s], 40, 24,
+            [&, s](QPainter& p, const QRectF& r) {
+                p.setRenderHint(QPainter::Antialiasing, false);
+                p.fillRect(r, Vertical(r, tops[s], bottoms[s]));
+                p.setPen(QColor(0xC3, 0xCD, 0xDA));
+                p.drawLine(QPointF(0, r.height() - 1), QPointF(r.width(), r.height() - 1));
+            },
+            kBody);
+    Save(
+        "Headerctrl_Sperator.bmp", 2, 24,
+        [](QPainter& p, const QRectF& r) {
             p.setRenderHint(QPainter::Antialiasing, false);
-            p.fillRect(r, Vertical(r, tops[s], bottoms[s]));
-            p.setPen(QColor(0xC3, 0xCD, 0xDA));
-            p.drawLine(QPointF(0, r.height() - 1), QPointF(r.width(), r.height() - 1));
-        }, kBody);
-    Save("Headerctrl_Sperator.bmp", 2, 24, [](QPainter& p, const QRectF& r) {
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillRect(QRectF(0, 3, 1, r.height() - 6), QColor(0xC3, 0xCD, 0xDA));
-        p.fillRect(QRectF(1, 3, 1, r.height() - 6), Qt::white);
-    }, QColor(0xEE, 0xF1, 0xF5));
+            p.fillRect(QRectF(0, 3, 1, r.height() - 6), QColor(0xC3, 0xCD, 0xDA));
+            p.fillRect(QRectF(1, 3, 1, r.height() - 6), Qt::white);
+        },
+        QColor(0xEE, 0xF1, 0xF5));
 }
 
 // Radio buttons, 15 x 15, drawn over the dialog's body colour.
@@ -120,9 +127,12 @@ void DrawRadioButtons() {
             p.drawEllipse(QRectF(4, 4, 7, 7));
         }
     };
-    Save("radiobtn_nor.bmp", 15, 15, [&](QPainter& p, const QRectF&) { face(p, false, false); }, kBody);
-    Save("radiobtn_hot.bmp", 15, 15, [&](QPainter& p, const QRectF&) { face(p, true, false); }, kBody);
-    Save("radiobtn_hot_select.bmp", 15, 15, [&](QPainter& p, const QRectF&) { face(p, true, true); }, kBody);
+    Save(
+        "radiobtn_nor.bmp", 15, 15, [&](QPainter& p, const QRectF&) { face(p, false, false); }, kBody);
+    Save(
+        "radiobtn_hot.bmp", 15, 15, [&](QPainter& p, const QRectF&) { face(p, true, false); }, kBody);
+    Save(
+        "radiobtn_hot_select.bmp", 15, 15, [&](QPainter& p, const QRectF&) { face(p, true, true); }, kBody);
 }
 
 // The pictures before a contact's number: an inside extension (a desk phone)

@@ -143,6 +143,14 @@ private slots:
         QCOMPARE(window_->FindControl("title_text")->GetPos().width(), 280 - 42 - 26 * 3);
     }
 
+    void listRowsTakeTheListsWidthOnceShown() {
+        // Rows are laid out while the window is still hidden, before the list's
+        // scroll area has sized its viewport.
+        auto* list = Find<List>("list");
+        for (int i = 0; i < list->GetCount(); ++i)
+            QCOMPARE(list->GetItemAt(i)->width(), list->width());
+    }
+
     void fontsByIndex() {
         const QFont f = window_->GetPaintManager().GetFont(2);
         QCOMPARE(f.pixelSize(), 15);

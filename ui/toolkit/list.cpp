@@ -161,6 +161,9 @@ List::List(QWidget* parent)
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     body_->setAutoFillBackground(false);
+    // A scroll area sizes its viewport late (not before it is shown): the rows
+    // follow the viewport's width whenever it changes.
+    scroll_->viewport()->installEventFilter(this);
 }
 
 List::~List() {
@@ -335,6 +338,17 @@ void List::Relayout() {
         area.setTop(area.top() + h);
     }
     scroll_->setGeometry(area);
+    LayoutRows();
+}
+
+bool List::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
+        LayoutRows();
+    return Control::eventFilter(watched, event);
+}
+
+void List::LayoutRows() {
+    const QRect area = rect().marginsRemoved(inset_);
     const int width = scroll_->viewport()->width() > 0 ? scroll_->viewport()->width() : area.width();
     int y = 0;
     for (Control* row : rows_) {

@@ -118,9 +118,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Detach(Control* row);
+    void LayoutRows();
     ListHeader* header_;
     QScrollArea* scroll_;
     QWidget* body_;

@@ -1,0 +1,150 @@
+// The window as "dlg_addr.xml" builds it: controls, texts, frame settings,
+// and a screenshot for a person to look at.
+
+#include "addr_window_fixture.h"
+#include "list.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+class AddrLayoutTest : public AddrWindowTest {};
+
+TEST_F(AddrLayoutTest, EveryNamedControlIsThereWithItsKindAndText) {
+    CDlgAddrWnd* window = Open();
+    const struct {
+        const char* name;
+        const char* cls;
+        bool visible;
+        QString text;
+    } cases[] = {
+        {"sys_ico", "ButtonUI", true, "{x 5}{b}地址本{/b}"},
+        {"minbtn", "ButtonUI", true, ""},
+        {"maxbtn", "ButtonUI", true, ""},
+        {"restorebtn", "ButtonUI", false, ""},
+        {"closebtn", "ButtonUI", true, ""},
+        {"addr_add", "ButtonUI", true, ""},
+        {"addr_key", "EditUI", true, ""},
+        {"addr_search", "ButtonUI", true, ""},
+        {"btn_help", "ButtonUI", true, "{b}?{/b}"},
+        {"addr_list", "ListUI", true, ""},
+        {"ao_name", "ListHeaderItemUI", true, "姓名"},
+        {"ao_number", "ListHeaderItemUI", true, "号码"},
+        {"ao_lastcall", "ListHeaderItemUI", true, "最后呼叫"},
+        {"addr_edp", "VerticalLayoutUI", false, ""},
+        {"addr_id", "LabelUI", false, "3"},
+        {"addr_name", "EditUI", true, ""},
+        {"addr_number", "EditUI", true, ""},
+        {"addr_out", "OptionUI", true, "{f 3}外线电话{/f}"},
+        {"addr_in", "OptionUI", true, "{f 3}内部分机{/f}"},
+        {"addr_apply", "ButtonUI", true, "应用"},
+        {"addr_cancel", "ButtonUI", true, "取消"},
+        {"uistr_addr_redial", "LabelUI", true, "{a}呼叫{/a}"},
+        {"uistr_addr_edit", "LabelUI", true, "{a}修改{/a}"},
+        {"uistr_addr_del", "LabelUI", true, "{a}删除{/a}"},
+        {"uistr_addr_del_alert", "LabelUI", true, "确定删除该联系人？"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Control* control = Find(window, c.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->GetClass(), QLatin1String(c.cls));
+        EXPECT_EQ(control->IsVisible(), c.visible);
+        EXPECT_EQ(control->GetText(), c.text);
+    }
+    // The texts are read from hidden labels, and the options are one group.
+    EXPECT_FALSE(Find(window, "uistr_addr_del")->GetParent()->IsVisible());
+    auto* in = qobject_cast<Option*>(Find(window, "addr_in"));
+    auto* out = qobject_cast<Option*>(Find(window, "addr_out"));
+    EXPECT_FALSE(in->GetGroup().isEmpty());
+    EXPECT_EQ(in->GetGroup(), out->GetGroup());
+    // Header widths line up with the row columns.
+    EXPECT_EQ(Find(window, "ao_name")->GetFixedWidth(), 120);
+    EXPECT_EQ(Find(window, "ao_number")->GetFixedWidth(), 120);
+    EXPECT_EQ(Find(window, "ao_lastcall")->GetFixedWidth(), 150);
+    EXPECT_EQ(Find(window, "addr_edp")->GetFixedWidth(), 250);
+}
+
+TEST_F(AddrLayoutTest, WindowFrameAndCreation) {
+    CDlgAddrWnd* window = Open();
+    EXPECT_EQ(window->windowTitle(), "KORVEL QZV T47");
+    EXPECT_EQ(window->size(), QSize(600, 400));
+    EXPECT_EQ(window->minimumSize(), QSize(400, 300));
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    const WindowSettings& s = window->GetPaintManager().Settings();
+    EXPECT_EQ(s.sizeBox, QMargins(4, 4, 6, 6));
+    EXPECT_EQ(s.caption, QMargins(0, 0, 0, 30));
+    EXPECT_EQ(s.roundCorner, QSize(6, 6));
+    // The title bar drags the window; its buttons keep their clicks.
+    EXPECT_EQ(window->HitTestAt(QPoint(300, 15)), HitCode::Caption);
+    const QPoint close = Find(window, "closebtn")->mapTo(window, Find(window, "closebtn")->rect().center());
+    EXPECT_EQ(window->HitTestAt(close), HitCode::Client);
+}
+
+TEST_F(AddrLayoutTest, RowsHoldTheirControlsInOneLineOfFixedHeight) {
+    StoreContact("Inside", "1001", 1);
+    StoreCall("1001", "2024-03-05 12:00:00");
+    CDlgAddrWnd* window = Open();
+    auto* list = qobject_cast<List*>(Find(window, "addr_list"));
+    ASSERT_EQ(list->GetCount(), 1);
+    Control* element = list->GetItemAt(0);
+    EXPECT_EQ(element->GetClass(), "ListContainerElementUI");
+    EXPECT_EQ(element->GetFixedHeight(), 25);
+    Control* line = element->GetItemAt(0);
+    ASSERT_EQ(line->GetCount(), 5);
+    EXPECT_EQ(line->GetClass(), "HorizontalLayoutUI");
+    const struct {
+        int index;
+        const char* name;
+        int maxWidth;
+        bool visible;
+    } columns[] = {
+        {0, "la_name", 120, true}, {1, "la_number", 120, true}, {2, "", 150, true}, {3, "la_id", 0, false}};
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.index);
+        Control* label = line->GetItemAt(c.index);
+        EXPECT_EQ(label->GetClass(), "LabelUI");
+        EXPECT_EQ(label->GetName(), QLatin1String(c.name));
+        EXPECT_EQ(label->GetMaxWidth(), c.maxWidth);
+        EXPECT_EQ(label->IsVisible(), c.visible);
+    }
+    Control* actions = line->GetItemAt(4);
+    ASSERT_EQ(actions->GetCount(), 3);
+    const char* buttons[][2] = {
+        {"redial", "{a}呼叫{/a}"}, {"addr_edit", "{a}修改{/a}"}, {"addr_del", "{a}删除{/a}"}};
+    for (int i = 0; i < 3; ++i) {
+        Control* button = actions->GetItemAt(i);
+        EXPECT_EQ(button->GetName(), QLatin1String(buttons[i][0]));
+        EXPECT_EQ(button->GetText(), QString::fromUtf8(buttons[i][1]));
+        EXPECT_TRUE(button->IsMarkupText());
+        EXPECT_EQ(button->GetMaxWidth(), 30);
+        EXPECT_GT(button->width(), 0);
+    }
+    EXPECT_EQ(line->GetItemAt(1)->GetText(), "{i num_in.png}1001");
+    EXPECT_EQ(line->GetItemAt(3)->GetText(), "1");
+}
+
+TEST_F(AddrLayoutTest, Screenshot) {
+    StoreContact("张三", "13800138000", 2);
+    StoreContact("李四", "8001", 1);
+    StoreContact("O'Brien", "0044207946", 2);
+    StoreContact("Reception", "8000", 1);
+    StoreCall("*913800138000", "2024-03-05 12:00:00");
+    StoreCall("8001", "2024-03-06 09:30:12");
+    CDlgAddrWnd* window = Open();
+    const QString dir = QStringLiteral(QZV_SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    qobject_cast<List*>(Find(window, "addr_list"))->SelectItem(2);
+    QTest::qWait(50);
+    QPixmap shot = window->grab();
+    EXPECT_EQ(shot.size(), QSize(600, 400));
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/addr_book.png")));
+    // With the edit panel open on the selected contact.
+    Click(RowButton(window, 2, "addr_edit"));
+    QTest::qWait(50);
+    shot = window->grab();
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/addr_book_edit.png")));
+}
+
+} // namespace
