@@ -5,11 +5,14 @@
 
 #include "database.h"
 #include "lines.h"
+#include "skin_archive.h"
 #include "wait_for.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -319,6 +322,22 @@ TEST_F(HistoryActionsTest, EachPressOfTheHistoryButtonOpensAnotherWindow) {
     ClickInRow(Row(windows[1], 1), "call_num");
     EXPECT_TRUE(IsExpanded(Row(windows[0], 0)));
     EXPECT_TRUE(IsExpanded(Row(windows[1], 1)));
+}
+
+// A history layout that cannot be built ends the running program: the error
+// box, then the event loop is told to quit; no window stays behind.
+TEST_F(HistoryActionsTest, MissingLayoutShowsTheErrorAndEndsTheProgram) {
+    CreateMainWindow();
+    SetResourceZip(QStringLiteral("no-such-archive.dat"));
+    OpenHistoryWindow();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(Str(boxes_[0].text), "Missing skin data..");
+    EXPECT_EQ(Str(boxes_[0].caption), "ERROR");
+    EXPECT_EQ(boxes_[0].icon, MsgIcon::Error);
+    QEventLoop loop;
+    QTimer::singleShot(5s, &loop, [&] { loop.exit(1); });
+    EXPECT_EQ(loop.exec(), 0) << "the quit request did not come";
+    EXPECT_TRUE(OpenHistoryWindows().empty());
 }
 
 TEST_F(HistoryActionsTest, Screenshot) {
