@@ -2,6 +2,7 @@
 #include "main_menus.h"
 
 #include "accounts.h"
+#include "dlg_cfg.h"
 #include "main_dlg.h"
 #include "message_box.h"
 #include "program_version.h"
@@ -90,7 +91,7 @@ void CMainDlgWnd::ShowPopupMenu(const std::vector<MenuEntry>& entries) {
 void CMainDlgWnd::OnCommand(int command) {
     switch (command) {
     case kCmdConfiguration:
-        // The configuration window opens here once the program has one.
+        OpenConfigurationWindow();
         break;
     case kCmdAbout:
         ShowMessageBox(this, AboutText(), QString(), MsgButtons::Ok, MsgIcon::Information);

@@ -21,12 +21,15 @@ const QColor kTitle(0x1B, 0x3C, 0x6B);
 const QColor kAccent(0x2A, 0x6F, 0xDB);
 const QColor kGrey(0x8A, 0x94, 0xA3);
 const QColor kRed(0xD9, 0x3A, 0x33);
+const QColor kTitleTop(0xE6, 0xEE, 0xF8);
+const QColor kTitleBottom(0xC4, 0xD5, 0xEB);
 
 using Painter = std::function<void(QPainter&, const QRectF&)>;
 
 // BMP pictures carry no alpha: what should be see-through is painted in the
 // mask colour, which the layouts name.
-void Save(const QString& name, int w, int h, const Painter& paint, const QColor& background = Qt::transparent) {
+void Save(const QString& name, int w, int h, const Painter& paint,
+          const QColor& background = Qt::transparent) {
     const bool bmp = name.endsWith(QLatin1String(".bmp"));
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(bmp && background.alpha() == 0 ? kMask : background);
@@ -49,8 +52,8 @@ QLinearGradient Vertical(const QRectF& r, const QColor& top, const QColor& botto
     return g;
 }
 
-// Window background, stretched by its corners 13,85,12,34: a dark title band,
-// the light body and a footer band. Antialiasing is off so the rounded corners
+// Window background, stretched by its corners 13,85,12,34: a light title band
+// for the black caption text, the body and a footer band. Antialiasing is off so the rounded corners
 // stay in the exact mask colour.
 void DrawWindowBackground() {
     Save("main.bmp", 120, 140, [](QPainter& p, const QRectF& r) {
@@ -59,13 +62,15 @@ void DrawWindowBackground() {
         shape.addRoundedRect(r, 6, 6);
         p.setClipPath(shape);
         p.fillRect(r, kBody);
-        p.fillRect(QRectF(0, 0, r.width(), 30), Vertical(QRectF(0, 0, 1, 30), kTitle.lighter(135), kTitle));
+        p.fillRect(QRectF(0, 0, r.width(), 30), Vertical(QRectF(0, 0, 1, 30), kTitleTop, kTitleBottom));
+        p.setPen(QColor(0xA9, 0xBC, 0xD6));
+        p.drawLine(QPointF(0, 29.5), QPointF(r.width(), 29.5));
         const QRectF footer(0, r.height() - 34, r.width(), 34);
         p.fillRect(footer, Vertical(footer, QColor(0xE1, 0xE7, 0xEF), QColor(0xD3, 0xDB, 0xE6)));
         p.setPen(QColor(0xC3, 0xCD, 0xDA));
         p.drawLine(QPointF(0, footer.top()), QPointF(r.width(), footer.top()));
         p.setClipping(false);
-        p.setPen(kTitle.darker(130));
+        p.setPen(QColor(0x8A, 0xA2, 0xC4));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(0, 0, -1, -1), 6, 6);
     });
@@ -97,13 +102,18 @@ void CaptionCell(QPainter& p, const QRectF& cell, int state, const QColor& hot) 
     p.drawRoundedRect(cell.adjusted(1, 1, -1, -1), 3, 3);
 }
 
+// Glyphs are dark on the light title band and white on a lit cell.
+QColor Glyph(int state) {
+    return state == 0 ? kTitle : QColor(Qt::white);
+}
+
 void DrawCaptionButtons() {
     const QColor hot(0x3D, 0x6E, 0xB4);
     Save("frame_btn_min.bmp", 78, 18, [&](QPainter& p, const QRectF&) {
         for (int s = 0; s < 3; ++s) {
             const QRectF cell(s * 26, 0, 26, 18);
             CaptionCell(p, cell, s, hot);
-            p.fillRect(QRectF(cell.left() + 8, 11, 10, 2), Qt::white);
+            p.fillRect(QRectF(cell.left() + 8, 11, 10, 2), Glyph(s));
         }
     });
     // Maximise cells at 0..78, restore cells at 104..182.
@@ -111,14 +121,13 @@ void DrawCaptionButtons() {
         for (int s = 0; s < 3; ++s) {
             QRectF cell(s * 26, 0, 26, 18);
             CaptionCell(p, cell, s, hot);
-            p.setPen(QPen(Qt::white, 1.6));
+            p.setPen(QPen(Glyph(s), 1.6));
             p.setBrush(Qt::NoBrush);
             p.drawRect(QRectF(cell.left() + 8, 4.5, 10, 9));
             cell.moveLeft(104 + s * 26);
             CaptionCell(p, cell, s, hot);
-            p.setPen(QPen(Qt::white, 1.4));
+            p.setPen(QPen(Glyph(s), 1.4));
             p.drawRect(QRectF(cell.left() + 10, 3.5, 8, 7));
-            p.setBrush(hot.darker(s == 0 ? 160 : 100));
             p.drawRect(QRectF(cell.left() + 7, 7.5, 8, 7));
         }
     });
@@ -126,17 +135,19 @@ void DrawCaptionButtons() {
     for (int s = 0; s < 3; ++s)
         Save(QString("frame_btn_close_%1.bmp").arg(states[s]), 42, 18, [s](QPainter& p, const QRectF& r) {
             CaptionCell(p, r, s, kRed);
-            p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(Glyph(s), 1.8, Qt::SolidLine, Qt::RoundCap));
             const QPointF c = r.center();
             p.drawLine(c + QPointF(-4, -4), c + QPointF(4, 4));
             p.drawLine(c + QPointF(-4, 4), c + QPointF(4, -4));
         });
 }
 
-// The page items' pictures, 32 x 32; the rows are 30 high, so the drawing
-// keeps to the top 30 pixels.
+// The page items' pictures, 32 x 32; the rows are 30 high and the item text
+// starts after a few blanks, so each figure keeps to the left 24 by 30 pixels.
 void DrawPageIcons() {
     Save("acnt.png", 32, 32, [](QPainter& p, const QRectF&) {
+        p.translate(2, 3);
+        p.scale(0.72, 0.72);
         p.setPen(Qt::NoPen);
         p.setBrush(kAccent);
         p.drawEllipse(QPointF(15, 10), 5, 5);
@@ -148,6 +159,8 @@ void DrawPageIcons() {
     });
     Save("hw.png", 32, 32, [](QPainter& p, const QRectF&) {
         // A headset.
+        p.translate(2, 3);
+        p.scale(0.72, 0.72);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(kAccent, 2.4, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(QRectF(6, 5, 18, 18), 0, 180 * 16);
@@ -161,6 +174,8 @@ void DrawPageIcons() {
     });
     Save("adv.png", 32, 32, [](QPainter& p, const QRectF&) {
         // Three sliders.
+        p.translate(2, 3);
+        p.scale(0.72, 0.72);
         for (int i = 0; i < 3; ++i) {
             const qreal y = 8 + i * 7;
             p.setPen(QPen(kGrey, 2, Qt::SolidLine, Qt::RoundCap));
@@ -189,8 +204,10 @@ void CheckBoxFace(QPainter& p, bool ticked) {
 }
 
 void DrawCheckBoxesAndLevels() {
-    Save("checkbox_nor.bmp", 15, 15, [](QPainter& p, const QRectF&) { CheckBoxFace(p, false); }, kBody);
-    Save("checkbox_hot_select.bmp", 15, 15, [](QPainter& p, const QRectF&) { CheckBoxFace(p, true); }, kBody);
+    Save(
+        "checkbox_nor.bmp", 15, 15, [](QPainter& p, const QRectF&) { CheckBoxFace(p, false); }, kBody);
+    Save(
+        "checkbox_hot_select.bmp", 15, 15, [](QPainter& p, const QRectF&) { CheckBoxFace(p, true); }, kBody);
     // Meter track and its filled part.
     Save("slider_ms_nor.bmp", 200, 20, [](QPainter& p, const QRectF& r) {
         p.fillRect(r, kBody);

@@ -1,0 +1,143 @@
+// The hardware page: the loop-back test, the levels, the device lists (on
+// whatever devices the machine has, none included) and the device item text.
+
+#include "cfg_window_fixture.h"
+#include "controls.h"
+#include "settings.h"
+#include "text_helpers.h"
+
+#include <QSlider>
+#include <QTest>
+
+TEST_F(CfgWindowTest, HardwareTestButtonStartsAndStopsTheLoopBack) {
+    OpenCfg();
+    CfgClick("cfg_adv");
+    ASSERT_EQ(Page(), 1);
+    const struct {
+        bool running;
+        const char* caption;
+    } expected[] = {{true, "测试停止"}, {false, "硬件测试"}, {true, "测试停止"}, {false, "硬件测试"}};
+    for (const auto& step : expected) {
+        CfgClick("hw_test");
+        EXPECT_TRUE(WaitForLoopback(step.running));
+        EXPECT_EQ(CfgText("hw_test"), QString::fromUtf8(step.caption));
+    }
+}
+
+// Leaving the hardware page for the accounts group or page 2, and refilling
+// the device lists, end the test; the hardware item keeps it running.
+TEST_F(CfgWindowTest, LeavingTheHardwarePageStopsTheTest) {
+    OpenCfg();
+    struct Case {
+        const char* what;
+        const char* control;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"the hardware item", "cfg_basic_hw", false},
+        {"the advanced group again", "cfg_adv", true},
+        {"the advanced item", "cfg_basic_adv", true},
+        {"the accounts group", "cfg_basic", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CfgClick("cfg_adv");
+        CfgClick("hw_test");
+        ASSERT_TRUE(WaitForLoopback(true));
+        CfgClick(c.control);
+        EXPECT_TRUE(WaitForLoopback(!c.stops));
+        EXPECT_EQ(CfgText("hw_test"), c.stops ? "硬件测试" : "测试停止");
+        if (!c.stops) {
+            CfgClick("hw_test");
+            ASSERT_TRUE(WaitForLoopback(false));
+        }
+    }
+}
+
+TEST_F(CfgWindowTest, LevelSlidersApplyAtOnceAndMoveTheMainWindowsSliders) {
+    OpenCfg();
+    CfgClick("cfg_adv");
+    struct Case {
+        const char* slider;
+        int value;
+    };
+    const Case cases[] = {{"slider_spk", 100}, {"slider_mic", 1}, {"slider_mic", 55}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        auto* slider = dynamic_cast<Slider*>(CfgFind(c.slider));
+        ASSERT_NE(slider, nullptr);
+        // The user drags the thumb and lets go.
+        QSlider* qt = slider->QtSlider();
+        qt->setSliderDown(true);
+        qt->setSliderPosition(c.value);
+        qt->setSliderDown(false);
+
+        const bool mic = QString::fromLatin1(c.slider) == "slider_mic";
+        EXPECT_EQ(mic ? g_settings.snd_rx_level : g_settings.snd_tx_level, c.value);
+        pjsua_conf_port_info device;
+        ASSERT_EQ(pjsua_conf_get_port_info(0, &device), PJ_SUCCESS);
+        // The bridge keeps levels in steps of 1/128.
+        EXPECT_NEAR(mic ? device.rx_level_adj : device.tx_level_adj,
+                    SliderToGain(static_cast<uint8_t>(c.value)), 1.0 / 128);
+        EXPECT_EQ(dynamic_cast<Slider*>(Find(c.slider))->GetValue(), c.value);
+    }
+    pjsua_conf_port_info device;
+    ASSERT_EQ(pjsua_conf_get_port_info(0, &device), PJ_SUCCESS);
+    EXPECT_FLOAT_EQ(device.tx_level_adj, 22.0f) << "the top of the speaker slider";
+}
+
+// The lists hold what the stack enumerates, inputs and outputs apart, and no
+// choice is made for a device the stack is not using (the null device here).
+TEST_F(CfgWindowTest, DeviceListsFollowTheStacksDevices) {
+    StartMain();
+    g_settings.microphone_dev = "stored mic";
+    g_settings.speaker_dev = "stored speaker";
+    OpenCfgWindow();
+    CfgClick("cfg_adv");
+    pjmedia_snd_dev_info devices[kCfgSoundDeviceSlots];
+    unsigned count = kCfgSoundDeviceSlots;
+    ASSERT_EQ(pjsua_enum_snd_devs(devices, &count), PJ_SUCCESS);
+    QStringList inputs, outputs;
+    for (unsigned i = 0; i < count; ++i) {
+        if (devices[i].input_count > 0)
+            inputs << SoundDeviceItemText(devices[i].name);
+        if (devices[i].output_count > 0)
+            outputs << SoundDeviceItemText(devices[i].name);
+    }
+    auto items = [&](const char* name) {
+        QStringList texts;
+        auto* list = dynamic_cast<Combo*>(CfgFind(name));
+        for (int i = 0; i < list->GetCount(); ++i)
+            texts << list->GetItemAt(i)->GetText();
+        return texts;
+    };
+    EXPECT_EQ(items("mic_list"), inputs);
+    EXPECT_EQ(items("spk_list"), outputs);
+    EXPECT_EQ(dynamic_cast<Combo*>(CfgFind("mic_list"))->GetCurSel(), -1);
+    EXPECT_EQ(dynamic_cast<Combo*>(CfgFind("spk_list"))->GetCurSel(), -1);
+    EXPECT_EQ(g_settings.microphone_dev, "stored mic");
+    EXPECT_EQ(g_settings.speaker_dev, "stored speaker");
+    // Choosing the group again refills rather than appends.
+    CfgClick("cfg_adv");
+    EXPECT_EQ(items("mic_list"), inputs);
+}
+
+TEST(SoundDeviceItemText, ShowsTheNameInFont3CutTo37Bytes) {
+    const std::string forty(40, 'd');
+    struct Case {
+        std::string name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Built-in Audio", "{f 3}Built-in Audio{/f}"},
+        {"", "{f 3}{/f}"},
+        {std::string(37, 'd'), "{f 3}" + QString(37, QLatin1Char('d')) + "{/f}"},
+        {forty, "{f 3}" + QString(37, QLatin1Char('d')) + "{/f}"},
+        // Braces of a name are not markup.
+        {"USB {b} Headset", "{f 3}USB {{b} Headset{/f}"},
+        // A cut never splits a character: 12 three-byte characters are 36 bytes.
+        {"麦克风麦克风麦克风麦克风麦", "{f 3}麦克风麦克风麦克风麦克风{/f}"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SoundDeviceItemText(c.name.c_str()), c.text) << c.name;
+}
