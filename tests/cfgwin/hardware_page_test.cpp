@@ -3,6 +3,7 @@
 
 #include "cfg_window_fixture.h"
 #include "controls.h"
+#include "fake_sound_devices.h"
 #include "settings.h"
 #include "text_helpers.h"
 
@@ -140,4 +141,66 @@ TEST(SoundDeviceItemText, ShowsTheNameInFont3CutTo37Bytes) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(SoundDeviceItemText(c.name.c_str()), c.text) << c.name;
+}
+
+// With the stack on a microphone and a speaker of its list, choosing the
+// hardware group preselects both: first the microphone with the default
+// speaker, then both, and the names are kept in the settings.
+TEST_F(CfgWindowTest, TheHardwareGroupPreselectsTheStacksDevicesAndKeepsTheirNames) {
+    StartMain();
+    ASSERT_TRUE(RegisterFakeSoundDevices());
+    const int first = StackIndexOfFakeDevice("Fake Speaker A");
+    const int mic = StackIndexOfFakeDevice("Fake Microphone");
+    const int headset = StackIndexOfFakeDevice("Fake Headset");
+    const int spk = StackIndexOfFakeDevice("Fake Speaker B");
+    ASSERT_TRUE(first >= 0 && mic >= 0 && headset >= 0 && spk >= 0);
+    ASSERT_EQ(pjsua_set_snd_dev(mic, spk), PJ_SUCCESS);
+    OpenCfgWindow();
+    const size_t before = FakeStreamsOpened().size();
+
+    CfgClick("cfg_adv");
+
+    auto* micList = dynamic_cast<Combo*>(CfgFind("mic_list"));
+    auto* spkList = dynamic_cast<Combo*>(CfgFind("spk_list"));
+    const QString longName =
+        "{f 3}" + QString::fromLatin1("Fake Device With A Forty Byte Long Names").left(37) + "{/f}";
+    // The fake devices come last in the stack's list.
+    ASSERT_GE(micList->GetCount(), 3);
+    ASSERT_GE(spkList->GetCount(), 3);
+    const int micEnd = micList->GetCount();
+    const int spkEnd = spkList->GetCount();
+    EXPECT_EQ(micList->GetItemAt(micEnd - 3)->GetText(), SoundDeviceItemText("Fake Microphone"));
+    EXPECT_EQ(micList->GetItemAt(micEnd - 2)->GetText(), SoundDeviceItemText("Fake Headset"));
+    EXPECT_EQ(micList->GetItemAt(micEnd - 1)->GetText(), longName);
+    EXPECT_EQ(spkList->GetItemAt(spkEnd - 3)->GetText(), SoundDeviceItemText("Fake Speaker A"));
+    EXPECT_EQ(spkList->GetItemAt(spkEnd - 2)->GetText(), SoundDeviceItemText("Fake Headset"));
+    EXPECT_EQ(spkList->GetItemAt(spkEnd - 1)->GetText(), SoundDeviceItemText("Fake Speaker B"));
+    EXPECT_EQ(micList->GetCurSel(), micEnd - 3);
+    EXPECT_EQ(spkList->GetCurSel(), spkEnd - 1);
+
+    const auto opened = FakeStreamsOpened();
+    ASSERT_GT(opened.size(), before);
+    EXPECT_EQ(opened.back(), std::make_pair(mic, spk));
+    pjmedia_aud_param defaults;
+    ASSERT_EQ(pjmedia_aud_dev_default_param(PJMEDIA_AUD_DEFAULT_PLAYBACK_DEV, &defaults), PJ_SUCCESS);
+    if (first == 0) {
+        // No other devices: the system's default speaker is one of the fakes.
+        const std::vector<std::pair<int, int>> expected = {{mic, defaults.play_id}, {mic, spk}};
+        const std::vector<std::pair<int, int>> after(opened.begin() + static_cast<long>(before),
+                                                     opened.end());
+        EXPECT_EQ(after, expected);
+    }
+    int capture = -1, playback = -1;
+    pjsua_get_snd_dev(&capture, &playback);
+    EXPECT_EQ(capture, mic);
+    EXPECT_EQ(playback, spk);
+    EXPECT_EQ(g_settings.microphone_dev, "Fake Microphone");
+    EXPECT_EQ(g_settings.speaker_dev, "Fake Speaker B");
+
+    // A choice by the user reaches the stack and the settings the same way.
+    micList->SelectItem(micEnd - 2);
+    pjsua_get_snd_dev(&capture, &playback);
+    EXPECT_EQ(capture, headset);
+    EXPECT_EQ(playback, spk);
+    EXPECT_EQ(g_settings.microphone_dev, "Fake Headset");
 }
