@@ -3,10 +3,19 @@
 // One process per endpoint, since pjsua allows one instance per process.
 //
 //   qzv_red_test_peer --red 0|1 --seconds N (--answer | --call URI) [--advertise-rtp PORT]
+//                     [--sip-port PORT] [--registrar] [--contact URI] [--send-rtp-to PORT]
+//                     [--await-bye]
 //
 // Prints "SIP <port>" when ready, "RTP <port>" with the call's real RTP port,
-// and the answering side "STATS lost=.. discard=.. frames=.." before it hangs up.
+// and the answering side "STATS lost=.. discard=.. frames=.." before it hangs up
+// (or, with --await-bye, before it waits for the other side to hang up).
+//
+// Facing the program through the cipher relay, the peer also answers REGISTER
+// with 200 (--registrar), gives the relay's address as its Contact so that
+// in-dialog requests pass the relay (--contact), and sends its RTP to the RTP
+// relay instead of the port the program's SDP names (--send-rtp-to).
 #include "red_codec.h"
+#include "tone_port.h"
 
 #include <pjsua-lib/pjsua.h>
 
@@ -27,6 +36,11 @@ struct Options {
     std::string call_uri;
     int seconds = 3;
     int advertise_rtp = 0;
+    int sip_port = 0;
+    bool registrar = false;
+    std::string contact;
+    int send_rtp_to = 0;
+    bool await_bye = false;
 };
 
 Options g_opt;
@@ -39,27 +53,6 @@ void Say(const char* fmt, long value) {
     std::printf(fmt, value);
     std::printf("\n");
     std::fflush(stdout);
-}
-
-// A tone whose pitch wanders, so consecutive G.729 payloads differ.
-struct TonePort {
-    pjmedia_port base;
-    double phase = 0;
-    unsigned n = 0;
-};
-
-pj_status_t ToneGetFrame(pjmedia_port* port, pjmedia_frame* frame) {
-    auto* tone = reinterpret_cast<TonePort*>(port);
-    auto* pcm = static_cast<pj_int16_t*>(frame->buf);
-    const unsigned samples = PJMEDIA_PIA_SPF(&port->info);
-    for (unsigned i = 0; i < samples; ++i) {
-        const double hz = 300 + 200 * std::sin(tone->n++ * 0.0007);
-        tone->phase += 2 * M_PI * hz / 8000;
-        pcm[i] = static_cast<pj_int16_t>(6000 * std::sin(tone->phase));
-    }
-    frame->size = samples * 2;
-    frame->type = PJMEDIA_FRAME_TYPE_AUDIO;
-    return PJ_SUCCESS;
 }
 
 void OnIncomingCall(pjsua_acc_id, pjsua_call_id call_id, pjsip_rx_data*) {
@@ -102,6 +95,69 @@ void OnCallSdpCreated(pjsua_call_id, pjmedia_sdp_session* sdp, pj_pool_t* pool,
         m->desc.port = static_cast<unsigned>(g_opt.advertise_rtp);
 }
 
+// Points the audio line of a received SDP at the --send-rtp-to port.
+void RedirectRemoteRtp(pjsip_rx_data* rdata) {
+    pjsip_msg_body* body = rdata->msg_info.msg->body;
+    if (g_opt.send_rtp_to <= 0 || !body || pj_stricmp2(&body->content_type.subtype, "sdp") != 0)
+        return;
+    std::string sdp(static_cast<const char*>(body->data), body->len);
+    const std::size_t m = sdp.find("m=audio ");
+    if (m == std::string::npos)
+        return;
+    const std::size_t digits = m + 8;
+    sdp.replace(digits, sdp.find(' ', digits) - digits, std::to_string(g_opt.send_rtp_to));
+    pj_str_t text = pj_str(sdp.data());
+    rdata->msg_info.msg->body = pjsip_msg_body_create(rdata->tp_info.pool, &body->content_type.type,
+                                                      &body->content_type.subtype, &text);
+}
+
+void AnswerRegister(pjsip_rx_data* rdata) {
+    pjsip_endpoint* endpt = pjsua_get_pjsip_endpt();
+    pjsip_tx_data* tdata = nullptr;
+    if (pjsip_endpt_create_response(endpt, rdata, 200, nullptr, &tdata) != PJ_SUCCESS)
+        return;
+    const auto* contact = static_cast<const pjsip_contact_hdr*>(
+        pjsip_msg_find_hdr(rdata->msg_info.msg, PJSIP_H_CONTACT, nullptr));
+    if (contact) {
+        auto* copy = static_cast<pjsip_contact_hdr*>(pjsip_hdr_clone(tdata->pool, contact));
+        copy->expires = 300;
+        pjsip_msg_add_hdr(tdata->msg, reinterpret_cast<pjsip_hdr*>(copy));
+    }
+    pjsip_endpt_send_response2(endpt, rdata, tdata, nullptr, nullptr);
+}
+
+pj_bool_t OnRxRequest(pjsip_rx_data* rdata) {
+    if (rdata->msg_info.msg->line.req.method.id == PJSIP_REGISTER_METHOD && g_opt.registrar) {
+        AnswerRegister(rdata);
+        return PJ_TRUE;
+    }
+    RedirectRemoteRtp(rdata);
+    return PJ_FALSE;
+}
+
+pj_bool_t OnRxResponse(pjsip_rx_data* rdata) {
+    RedirectRemoteRtp(rdata);
+    return PJ_FALSE;
+}
+
+// Sees every message before the transaction layer.
+pjsip_module g_relay_module = {
+    nullptr,
+    nullptr,
+    {const_cast<char*>("relay-peer"), 10},
+    -1,
+    PJSIP_MOD_PRIORITY_TSX_LAYER - 1,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    &OnRxRequest,
+    &OnRxResponse,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
 bool ParseArgs(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -116,6 +172,16 @@ bool ParseArgs(int argc, char** argv) {
             g_opt.call_uri = argv[++i];
         else if (a == "--advertise-rtp" && has_value)
             g_opt.advertise_rtp = std::atoi(argv[++i]);
+        else if (a == "--sip-port" && has_value)
+            g_opt.sip_port = std::atoi(argv[++i]);
+        else if (a == "--registrar")
+            g_opt.registrar = true;
+        else if (a == "--contact" && has_value)
+            g_opt.contact = argv[++i];
+        else if (a == "--send-rtp-to" && has_value)
+            g_opt.send_rtp_to = std::atoi(argv[++i]);
+        else if (a == "--await-bye")
+            g_opt.await_bye = true;
         else
             return false;
     }
@@ -140,9 +206,11 @@ template <class Pred> bool WaitUntil(Pred pred, int ms) {
 
 int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv)) {
-        std::fprintf(stderr,
-                     "usage: %s --red 0|1 --seconds N (--answer [--advertise-rtp PORT] | --call URI)\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s --red 0|1 --seconds N (--answer | --call URI) [--advertise-rtp PORT]\n"
+            "    [--sip-port PORT] [--registrar] [--contact URI] [--send-rtp-to PORT] [--await-bye]\n",
+            argv[0]);
         return 2;
     }
     if (pjsua_create() != PJ_SUCCESS)
@@ -177,13 +245,15 @@ int main(int argc, char** argv) {
 
     pjsua_transport_config tcfg;
     pjsua_transport_config_default(&tcfg);
-    tcfg.port = 0;
+    tcfg.port = static_cast<unsigned>(g_opt.sip_port);
     tcfg.bound_addr = pj_str(const_cast<char*>("127.0.0.1"));
     tcfg.public_addr = tcfg.bound_addr;
     pjsua_transport_id tid;
     if (pjsua_transport_create(PJSIP_TRANSPORT_UDP, &tcfg, &tid) != PJ_SUCCESS)
         return 1;
     if (pjsua_start() != PJ_SUCCESS)
+        return 1;
+    if (pjsip_endpt_register_module(pjsua_get_pjsip_endpt(), &g_relay_module) != PJ_SUCCESS)
         return 1;
     pjsua_set_null_snd_dev();
 
@@ -207,6 +277,8 @@ int main(int argc, char** argv) {
     char id[64];
     std::snprintf(id, sizeof id, "sip:peer@127.0.0.1:%u", sip_port);
     acc.id = pj_str(id);
+    if (!g_opt.contact.empty())
+        acc.force_contact = pj_str(g_opt.contact.data());
     acc.rtp_cfg.port = 0;
     acc.rtp_cfg.bound_addr = pj_str(const_cast<char*>("127.0.0.1"));
     acc.rtp_cfg.public_addr = acc.rtp_cfg.bound_addr;
@@ -215,12 +287,7 @@ int main(int argc, char** argv) {
         return 1;
 
     pj_pool_t* pool = pjsua_pool_create("tone", 1000, 1000);
-    auto* tone = new (pj_pool_zalloc(pool, sizeof(TonePort))) TonePort;
-    pj_str_t tone_name = pj_str(const_cast<char*>("tone"));
-    pjmedia_port_info_init(&tone->base.info, &tone_name, PJMEDIA_SIG_CLASS_APP('t', 'o', 'n'), 8000, 1, 16,
-                           160);
-    tone->base.get_frame = &ToneGetFrame;
-    pjsua_conf_add_port(pool, &tone->base, &g_tone_slot);
+    g_tone_slot = AddTonePort(pool);
 
     Say("SIP %ld", sip_port);
     int rc = 0;
@@ -237,7 +304,8 @@ int main(int argc, char** argv) {
             } else {
                 rc = 4;
             }
-            pjsua_call_hangup_all();
+            if (!g_opt.await_bye || !WaitUntil([] { return g_disconnected.load(); }, 20000))
+                pjsua_call_hangup_all();
             WaitUntil([] { return g_disconnected.load(); }, 3000);
         }
     } else {

@@ -53,9 +53,15 @@ void RtpRelay::Flush(Side& in, Side& out) {
 }
 
 void RtpRelay::Pump(Side& in, Side& out, bool may_drop, std::vector<std::uint8_t>& buf) {
-    const ssize_t n = recv(in.fd, buf.data(), buf.size(), 0);
+    sockaddr_in from{};
+    socklen_t from_len = sizeof from;
+    const ssize_t n =
+        recvfrom(in.fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &from_len);
     if (n <= 0)
         return;
+    // What comes back for this sender goes out of `in` to out.target.
+    if (out.target == 0)
+        out.target = ntohs(from.sin_port);
     if (may_drop && drop_ && drop_(index_++)) {
         ++dropped_;
         return;

@@ -21,7 +21,8 @@ public:
 
     std::uint16_t front_port() const { return front_.port; }
     std::uint16_t back_port() const { return back_.port; }
-    // The ends' real RTP ports; packets that arrive earlier wait for them.
+    // The ends' real RTP ports; packets that arrive earlier wait for them. An
+    // end's port not set is learned from the first packet that end sends.
     void SetCallerPort(std::uint16_t port) { back_.target = port; }
     void SetAnswererPort(std::uint16_t port) { front_.target = port; }
     unsigned dropped() const { return dropped_; }

@@ -1,0 +1,136 @@
+#include "red_call.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+bool ParseStats(const std::string& stats, CallResult* result) {
+    unsigned discard = 0, empty = 0, rtcp_loss = 0;
+    return std::sscanf(stats.c_str(), "lost=%u discard=%u empty=%u frames=%u rtcp_loss=%u", &result->lost,
+                       &discard, &empty, &result->packets, &rtcp_loss) == 5;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::stringstream in(s);
+    std::string part;
+    while (std::getline(in, part, sep))
+        parts.push_back(part);
+    return parts;
+}
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "rtpred-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+}
+
+TempDir::~TempDir() {
+    std::filesystem::remove_all(path_);
+}
+
+LoopbackCapture::LoopbackCapture(const std::filesystem::path& dir, std::uint16_t port)
+    : file_((dir / "red.pcapng").string()), port_(port) {
+    dumpcap_ = std::make_unique<ChildProcess>(std::vector<std::string>{"dumpcap", "-q", "-i", "lo", "-f",
+                                                                       "udp dst port " + std::to_string(port),
+                                                                       "-w", file_},
+                                              true);
+    dumpcap_->WaitForLine("File:", 15s);
+}
+
+std::string LoopbackCapture::Stop() {
+    dumpcap_->Signal(SIGINT);
+    dumpcap_->Wait(15s);
+    return dumpcap_->Output();
+}
+
+void ExpectRedLayoutInEveryPacket(const LoopbackCapture& capture, unsigned min_packets) {
+    ChildProcess tshark({"tshark", "-r", capture.file(), "-d",
+                         "udp.port==" + std::to_string(capture.port()) + ",rtp", "-o",
+                         "rtp_rfc2198.rtp.pt:104", "-T", "fields", "-e", "rtp.seq", "-e", "rtp.p_type", "-e",
+                         "rtp.timestamp-offset", "-e", "rtp.block-length", "-e", "rtp.payload"});
+    ASSERT_EQ(tshark.Wait(60s), 0) << tshark.Output();
+    const std::vector<std::string> rows = Split(tshark.Output(), '\n');
+    ASSERT_GE(rows.size(), min_packets);
+
+    long last_seq = -1;
+    std::string last_primary;
+    unsigned checked = 0;
+    unsigned differing = 0;
+    for (const std::string& row : rows) {
+        SCOPED_TRACE(row);
+        const std::vector<std::string> f = Split(row, '\t');
+        ASSERT_EQ(f.size(), 5u);
+        EXPECT_EQ(f[1], "104,18,18") << "packet type 104, block and primary type 18";
+        EXPECT_EQ(f[2], "160");
+        EXPECT_EQ(f[3], "20");
+        // rtp.payload: the whole payload, then the block, then the primary.
+        const std::vector<std::string> payloads = Split(f[4], ',');
+        ASSERT_EQ(payloads.size(), 3u);
+        EXPECT_EQ(payloads[0].size(), 90u) << "45 bytes: 5 header bytes, 20 of block, 20 of primary";
+        EXPECT_EQ(payloads[1].size(), 40u);
+        EXPECT_EQ(payloads[2].size(), 40u);
+        const long seq = std::stol(f[0]);
+        if (last_seq < 0) {
+            EXPECT_EQ(payloads[1], std::string(40, '0')) << "the stream's first block is zero";
+        } else if (seq == ((last_seq + 1) & 0xFFFF)) {
+            EXPECT_EQ(payloads[1], last_primary);
+            ++checked;
+        }
+        if (payloads[1] != payloads[2])
+            ++differing;
+        last_seq = seq;
+        last_primary = payloads[2];
+    }
+    EXPECT_GE(checked, rows.size() - 2);
+    // A sender that repeated its current payload as the block would pass the
+    // check above on unchanging audio.
+    EXPECT_GE(differing, rows.size() / 2) << "the audio must change from packet to packet";
+}
+
+namespace {
+
+RtpRelay::DropRule EveryNth(unsigned n, unsigned run) {
+    return [n, run](unsigned i) { return i >= 10 && i % n < run; };
+}
+
+} // namespace
+
+const std::vector<LossCase>& LossCases() {
+    static const std::vector<LossCase> cases = {
+        // Isolated losses: each is rebuilt from the next packet's block.
+        LossCase{"EveryTenthPacket", [] { return EveryNth(10, 1); }, 0.1},
+        LossCase{"FivePercentRandom",
+                 [] {
+                     auto rng = std::make_shared<std::mt19937>(20260601);
+                     return RtpRelay::DropRule([rng](unsigned) {
+                         return std::uniform_real_distribution<double>(0, 1)(*rng) < 0.05;
+                     });
+                 },
+                 0.25},
+    };
+    return cases;
+}
+
+std::string LossCaseName(const LossCase& c) {
+    return c.name;
+}
+
+void ExpectRedConcealsFewerFrames(const LossCase& c, const CallResult& plain, const CallResult& red) {
+    ::testing::Test::RecordProperty("plain_lost", std::to_string(plain.lost));
+    ::testing::Test::RecordProperty("red_lost", std::to_string(red.lost));
+    std::printf("%s: dropped %u/%u packets; frames lost: plain %u, red %u\n", c.name, plain.dropped,
+                plain.packets + plain.dropped, plain.lost, red.lost);
+
+    ASSERT_GE(plain.dropped, 5u);
+    // Plain G.729 misses the frames of every dropped packet (the jitter buffer
+    // counts some of them as empty instead of lost when it runs dry).
+    EXPECT_GE(plain.lost, plain.dropped / 2);
+    EXPECT_LE(red.lost, plain.lost * c.max_red_share) << "plain lost " << plain.lost;
+}

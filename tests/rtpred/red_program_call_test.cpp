@@ -1,0 +1,149 @@
+// Redundant G.729 between the program's telephony core and a pjsua peer, over
+// loopback. The core runs as the program starts it, with "red" on; its SIP
+// passes the cipher relay to the peer, which registers the program's account
+// and answers its calls. The core's RTP passes the RTP relay, which may drop
+// packets on the way to the peer.
+#include "../telephony/telephony_start.h"
+
+#include "call_window.h"
+#include "cipher_relay_process.h"
+#include "lines.h"
+#include "red_call.h"
+#include "tone_port.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class RedProgramCall : public TelephonyStart {
+protected:
+    void SetUp() override {
+        TelephonyStart::SetUp();
+        for (auto& id : g_callIds)
+            id = -1;
+        // Every peer of the test listens on this port, where the relay sends.
+        peerSipPort_ = PickFreeUdpPort();
+        ASSERT_TRUE(cipher_.start({"127.0.0.1:" + std::to_string(peerSipPort_), false}));
+        StoreAccountRow(cipher_.address(), "801", "pw", "300", true, true);
+        StoreSetting("rtp_red", "1");
+    }
+
+    // The first line from the child starting with `prefix`, the Qt loop
+    // running meanwhile (the core posts its effects to it).
+    static std::string LineFrom(ChildProcess& child, const std::string& prefix,
+                                std::chrono::seconds timeout) {
+        std::string line;
+        WaitFor(
+            [&] {
+                line = child.WaitForLine(prefix, 0ms);
+                return !line.empty();
+            },
+            timeout);
+        return line;
+    }
+
+    // One call from the core to a peer answering with or without "red"; the
+    // peer's jitter-buffer statistics describe the core's stream after the
+    // relay's losses. The core hangs up once the peer has its numbers.
+    CallResult Call(bool peerRed, RtpRelay::DropRule drop, int seconds,
+                    const std::function<void(std::uint16_t)>& beforeCall = {}) {
+        CallResult result;
+        RtpRelay relay(std::move(drop));
+        ChildProcess peer({QZV_RED_TEST_PEER, "--answer", "--red", peerRed ? "1" : "0", "--seconds",
+                           std::to_string(seconds), "--advertise-rtp", std::to_string(relay.front_port()),
+                           "--send-rtp-to", std::to_string(relay.back_port()), "--sip-port",
+                           std::to_string(peerSipPort_), "--registrar", "--contact",
+                           "sip:peer@" + cipher_.address(), "--await-bye"});
+        auto fail = [&](const std::string& what) {
+            result.log = what + "\npeer:\n" + peer.Output();
+            return result;
+        };
+        if (peer.WaitForLine("SIP ", 15s).empty())
+            return fail("the peer did not start");
+        if (!TelephonyRunning()) {
+            Start(PickFreeUdpPort());
+            if (!WaitFor([] { return g_defaultAccount == 0 && g_accounts[0].online; }, 20s))
+                return fail("the account did not register");
+        }
+        if (beforeCall)
+            beforeCall(relay.front_port());
+
+        window_["edit_dialnum"].text = QStringLiteral("1001");
+        DialOrAnswer();
+        const std::string peerRtp = LineFrom(peer, "RTP ", 15s);
+        if (peerRtp.empty())
+            return fail("no call reached the peer");
+        relay.SetAnswererPort(static_cast<std::uint16_t>(std::stoi(peerRtp)));
+        // A changing tone into the call, so that consecutive payloads differ.
+        pjsua_conf_port_id callSlot = PJSUA_INVALID_ID;
+        if (!WaitFor(
+                [&] {
+                    callSlot = g_callIds[0] == -1 ? PJSUA_INVALID_ID : pjsua_call_get_conf_port(g_callIds[0]);
+                    return callSlot != PJSUA_INVALID_ID;
+                },
+                15s))
+            return fail("the call's audio did not start");
+        pjsua_conf_connect(ToneSlot(), callSlot);
+
+        result.ok = ParseStats(LineFrom(peer, "STATS ", std::chrono::seconds(seconds + 20)), &result);
+        result.dropped = relay.dropped();
+        HangUpCurrentLine();
+        // The BYE and its answer run on the stacks' own threads.
+        const int rc = peer.Wait(15s);
+        PumpEventsFor(300ms);
+        result.ok = result.ok && rc == 0;
+        result.log = "peer rc " + std::to_string(rc) + ":\n" + peer.Output();
+        return result;
+    }
+
+    // The tone's pool goes with the stack.
+    pjsua_conf_port_id ToneSlot() {
+        if (!tonePool_) {
+            tonePool_ = pjsua_pool_create("tone", 1000, 1000);
+            toneSlot_ = AddTonePort(tonePool_);
+        }
+        return toneSlot_;
+    }
+
+    CallWindow window_;
+    CipherRelayProcess cipher_;
+    std::uint16_t peerSipPort_ = 0;
+    pj_pool_t* tonePool_ = nullptr;
+    pjsua_conf_port_id toneSlot_ = PJSUA_INVALID_ID;
+};
+
+TEST_F(RedProgramCall, TsharkReadsPreviousPayloadAsBlockInEveryPacketOfTheCore) {
+    TempDir dir;
+    std::unique_ptr<LoopbackCapture> capture;
+    const CallResult call = Call(true, nullptr, 2, [&](std::uint16_t front) {
+        capture = std::make_unique<LoopbackCapture>(dir.path(), front);
+    });
+    ASSERT_TRUE(capture);
+    const std::string dumpcap = capture->Stop();
+    ASSERT_TRUE(call.ok) << call.log;
+    SCOPED_TRACE(dumpcap);
+    ExpectRedLayoutInEveryPacket(*capture, 50); // two seconds of 20 ms packets
+}
+
+class RedProgramLoss : public RedProgramCall, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(RedProgramLoss, RedundancyConcealsFewerFramesThanPlainG729) {
+    const LossCase& c = GetParam();
+    // The same core offers "red" first both times; a peer without it answers
+    // plain G.729. Both calls meet the same drops.
+    const CallResult plain = Call(false, c.rule(), 6);
+    ASSERT_TRUE(plain.ok) << plain.log;
+    const CallResult red = Call(true, c.rule(), 6);
+    ASSERT_TRUE(red.ok) << red.log;
+    ExpectRedConcealsFewerFrames(c, plain, red);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, RedProgramLoss, ::testing::ValuesIn(LossCases()),
+                         [](const ::testing::TestParamInfo<LossCase>& tp) { return LossCaseName(tp.param); });
+
+} // namespace
