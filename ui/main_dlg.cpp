@@ -17,12 +17,10 @@
 namespace {
 
 // The fixed web page behind link_url; also the link's text.
-const char *const kWebPageAddress = "www.example.com";
+const char* const kWebPageAddress = "www.example.com";
 
-Control *MainControl(const char *name) {
-  return g_mainPaintManager
-             ? g_mainPaintManager->FindControl(QString::fromLatin1(name))
-             : nullptr;
+Control* MainControl(const char* name) {
+    return g_mainPaintManager ? g_mainPaintManager->FindControl(QString::fromLatin1(name)) : nullptr;
 }
 
 } // namespace
@@ -30,146 +28,138 @@ Control *MainControl(const char *name) {
 CMainDlgWnd::CMainDlgWnd() = default;
 
 void CMainDlgWnd::OnPrepareCreate() {
-  // Published before the layout is built: from here on every part of the
-  // program finds the main window's controls and texts through it.
-  g_mainPaintManager = &pm_;
+    // Published before the layout is built: from here on every part of the
+    // program finds the main window's controls and texts through it.
+    g_mainPaintManager = &pm_;
 }
 
 void CMainDlgWnd::InitWindow() {
-  m_closeButton = FindControl(QStringLiteral("closebtn"));
-  m_maxButton = FindControl(QStringLiteral("maxbtn"));
-  m_restoreButton = FindControl(QStringLiteral("restorebtn"));
-  m_minButton = FindControl(QStringLiteral("minbtn"));
+    m_closeButton = FindControl(QStringLiteral("closebtn"));
+    m_maxButton = FindControl(QStringLiteral("maxbtn"));
+    m_restoreButton = FindControl(QStringLiteral("restorebtn"));
+    m_minButton = FindControl(QStringLiteral("minbtn"));
 
-  for (auto &callId : g_callIds)
-    callId = -1;
-  g_recording = false;
-  g_recorderId = -1;
+    for (auto& callId : g_callIds)
+        callId = -1;
+    g_recording = false;
+    g_recorderId = -1;
 
-  if (Control *link = FindControl(QStringLiteral("link_url")))
-    link->SetPlainText(QString::fromLatin1(kWebPageAddress));
+    if (Control* link = FindControl(QStringLiteral("link_url")))
+        link->SetPlainText(QString::fromLatin1(kWebPageAddress));
 
-  OpenDatabase();
-  LoadSettings();
+    OpenDatabase();
+    LoadSettings();
 
-  ConnectTelephony();
-  ConnectDesktop();
-  // A stack that cannot be created leaves the window up without telephony.
-  InitTelephony();
+    ConnectTelephony();
+    ConnectDesktop();
+    // A stack that cannot be created leaves the window up without telephony.
+    InitTelephony();
 }
 
 void CMainDlgWnd::ConnectTelephony() {
-  g_mainWindowHooks.uiString = [](const char *name) {
-    return MainUiString(name);
-  };
-  g_mainWindowHooks.setTimer = [this](int id, int elapseMs) {
-    SetTimer(id, elapseMs);
-  };
-  g_mainWindowHooks.killTimer = [this](int id) { KillTimer(id); };
-  g_mainWindowHooks.showLevels = [](int micLevel, int spkLevel) {
-    if (auto *mic = dynamic_cast<Slider *>(MainControl("slider_mic")))
-      mic->SetValue(micLevel);
-    if (auto *spk = dynamic_cast<Slider *>(MainControl("slider_spk")))
-      spk->SetValue(spkLevel);
-  };
-  g_mainWindowHooks.loadRecentCalls = [] { LoadRecentCalls(); };
-  g_mainWindowHooks.selectLine = [](int line) { SelectLine(line); };
-  g_mainWindowHooks.focusDialNumber = [] {
-    if (Control *display = MainControl("edit_dialnum")) {
-      display->SetFocus();
-      display->Invalidate();
-    }
-  };
-
-  g_mainWindowControls.exists = [](const char *name) {
-    return MainControl(name) != nullptr;
-  };
-  g_mainWindowControls.text = [](const char *name) {
-    Control *control = MainControl(name);
-    return control ? control->GetText() : QString();
-  };
-  g_mainWindowControls.setText = [](const char *name, const QString &text) {
-    if (Control *control = MainControl(name)) {
-      control->SetText(text);
-      control->Invalidate();
-    }
-  };
-  g_mainWindowControls.setVisible = [](const char *name, bool visible) {
-    if (Control *control = MainControl(name))
-      control->SetVisible(visible);
-  };
-  g_mainWindowControls.setAttribute =
-      [](const char *name, const char *attribute, const QString &value) {
-        if (Control *control = MainControl(name)) {
-          control->SetAttribute(QString::fromLatin1(attribute), value);
-          control->Invalidate();
+    g_mainWindowHooks.uiString = [](const char* name) { return MainUiString(name); };
+    g_mainWindowHooks.setTimer = [this](int id, int elapseMs) { SetTimer(id, elapseMs); };
+    g_mainWindowHooks.killTimer = [this](int id) { KillTimer(id); };
+    g_mainWindowHooks.showLevels = [](int micLevel, int spkLevel) {
+        if (auto* mic = dynamic_cast<Slider*>(MainControl("slider_mic")))
+            mic->SetValue(micLevel);
+        if (auto* spk = dynamic_cast<Slider*>(MainControl("slider_spk")))
+            spk->SetValue(spkLevel);
+    };
+    g_mainWindowHooks.loadRecentCalls = [] { LoadRecentCalls(); };
+    g_mainWindowHooks.selectLine = [](int line) { SelectLine(line); };
+    g_mainWindowHooks.focusDialNumber = [] {
+        if (Control* display = MainControl("edit_dialnum")) {
+            display->SetFocus();
+            display->Invalidate();
         }
-      };
-  g_mainWindowControls.setFocus = [](const char *name) {
-    if (Control *control = MainControl(name)) {
-      control->SetFocus();
-      control->Invalidate();
-    }
-  };
-  g_mainWindowControls.showMainWindow = [this] {
-    showNormal();
-    raise();
-    activateWindow();
-  };
+    };
+
+    g_mainWindowControls.exists = [](const char* name) { return MainControl(name) != nullptr; };
+    g_mainWindowControls.text = [](const char* name) {
+        Control* control = MainControl(name);
+        return control ? control->GetText() : QString();
+    };
+    g_mainWindowControls.setText = [](const char* name, const QString& text) {
+        if (Control* control = MainControl(name)) {
+            control->SetText(text);
+            control->Invalidate();
+        }
+    };
+    g_mainWindowControls.setVisible = [](const char* name, bool visible) {
+        if (Control* control = MainControl(name))
+            control->SetVisible(visible);
+    };
+    g_mainWindowControls.setAttribute = [](const char* name, const char* attribute, const QString& value) {
+        if (Control* control = MainControl(name)) {
+            control->SetAttribute(QString::fromLatin1(attribute), value);
+            control->Invalidate();
+        }
+    };
+    g_mainWindowControls.setFocus = [](const char* name) {
+        if (Control* control = MainControl(name)) {
+            control->SetFocus();
+            control->Invalidate();
+        }
+    };
+    g_mainWindowControls.showMainWindow = [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    };
 }
 
 void CMainDlgWnd::OnSysCommand(SysCommand command) {
-  if (command == SysCommand::Close) {
-    Quit();
-    return;
-  }
-  SkinWindow::OnSysCommand(command);
+    if (command == SysCommand::Close) {
+        Quit();
+        return;
+    }
+    SkinWindow::OnSysCommand(command);
 }
 
 bool CMainDlgWnd::OnClose() {
-  // The main window is only ever closed by ending the program.
-  Quit();
-  return false;
+    // The main window is only ever closed by ending the program.
+    Quit();
+    return false;
 }
 
 void CMainDlgWnd::HideToTray() {
-  // Without a tray icon to bring it back, the window is minimised instead.
-  if (m_trayIcon && m_trayIcon->isVisible())
-    hide();
-  else
-    showMinimized();
+    // Without a tray icon to bring it back, the window is minimised instead.
+    if (m_trayIcon && m_trayIcon->isVisible())
+        hide();
+    else
+        showMinimized();
 }
 
 void CMainDlgWnd::Quit() {
-  if (ShowMessageBox(this, MainUiString("uistr_quit_alert"), QString(),
-                     MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
-    return;
+    if (ShowMessageBox(this, MainUiString("uistr_quit_alert"), QString(), MsgButtons::YesNo,
+                       MsgIcon::Question) != MsgResult::Yes)
+        return;
 
-  SaveSettingsAndAccounts();
+    SaveSettingsAndAccounts();
 
-  // Key tone first: its generator belongs to the pool released next. The
-  // stack then hangs up its calls and unregisters the accounts.
-  StopKeyTone();
-  ShutdownTelephony();
+    // Key tone first: its generator belongs to the pool released next. The
+    // stack then hangs up its calls and unregisters the accounts.
+    StopKeyTone();
+    ShutdownTelephony();
 
-  if (m_trayIcon) {
-    m_trayIcon->hide();
-    delete m_trayIcon;
-    m_trayIcon = nullptr;
-  }
-  PostQuit();
+    if (m_trayIcon) {
+        m_trayIcon->hide();
+        delete m_trayIcon;
+        m_trayIcon = nullptr;
+    }
+    PostQuit();
 }
 
 void LoadRecentCalls() {
-  auto *list = dynamic_cast<Combo *>(MainControl("last_callhis_list"));
-  if (!list)
-    return;
-  list->RemoveAll();
-  DbQuery("select * from history order by id desc limit 10", {},
-          [list](const DbRow &row) {
-            std::string number;
-            row.ReadText("number", number);
-            // A number is the caller's text, never markup.
-            list->AddItem(AnsiToWide(number), QString(), true);
-          });
+    auto* list = dynamic_cast<Combo*>(MainControl("last_callhis_list"));
+    if (!list)
+        return;
+    list->RemoveAll();
+    DbQuery("select * from history order by id desc limit 10", {}, [list](const DbRow& row) {
+        std::string number;
+        row.ReadText("number", number);
+        // A number is the caller's text, never markup.
+        list->AddItem(AnsiToWide(number), QString(), true);
+    });
 }
