@@ -1,17 +1,9 @@
 #include "addr_window_fixture.h"
 
-#include "carried_files.h"
 #include "database.h"
-#include "lines.h"
 #include "list.h"
-#include "main_window_controls.h"
-#include "main_window_hooks.h"
-#include "paths.h"
-#include "skin_archive.h"
 #include "stack.h"
-#include "udp_ports.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <ostream>
@@ -25,39 +17,11 @@ void PrintTo(const ContactRow& r, std::ostream* os) {
         << r.number.toStdString() << ", " << r.time.toStdString() << "}";
 }
 
-void AddrWindowTest::SetUp() {
-    ASSERT_TRUE(home_.ok());
-    SetMessageBoxHook([this](const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
-        boxes_.push_back({text, caption, buttons, icon});
-        if (buttons != MsgButtons::YesNo)
-            return MsgResult::Ok;
-        if (answers_.empty())
-            return MsgResult::No;
-        const MsgResult answer = answers_.front();
-        answers_.pop_front();
-        return answer;
-    });
-    PrepareUserFiles();
-    OpenDatabase();
-    ASSERT_NE(g_db, nullptr);
-    SetResourcePath(QString::fromStdString(g_appDataDir));
-    SetResourceZip(QStringLiteral("qmx2.dat"));
-}
-
 void AddrWindowTest::TearDown() {
     for (const QPointer<CDlgAddrWnd>& window : windows_)
         delete window.data();
     windows_.clear();
-    if (main_) {
-        ShutdownTelephony();
-        delete main_;
-        main_ = nullptr;
-        g_mainWindowHooks = MainWindowHooks();
-        g_mainWindowControls = MainWindowControls();
-    }
-    for (auto& id : g_callIds)
-        id = -1;
-    SetMessageBoxHook(nullptr);
+    MainWindowTest::TearDown();
 }
 
 long long AddrWindowTest::StoreContact(const std::string& name, const std::string& phone,
@@ -100,14 +64,7 @@ CDlgAddrWnd* AddrWindowTest::Open() {
 }
 
 void AddrWindowTest::StartMainWindow() {
-    DbExec("update system set local_sip_port = ?, local_rtp_port_start = ?",
-           {std::to_string(PickFreeUdpPort()), std::to_string(PickFreeUdpPort())});
-    UseNullSoundDevice(true);
-    main_ = new CMainDlgWnd();
-    ASSERT_TRUE(main_->Create(QStringLiteral("KORVEL QZV T47"), 280, 430));
-    main_->setAttribute(Qt::WA_DeleteOnClose, false);
-    main_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_));
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     ASSERT_TRUE(TelephonyRunning());
 }
 
@@ -166,11 +123,15 @@ void AddrWindowTest::Type(CDlgAddrWnd* window, const char* field, const QString&
     auto* edit = qobject_cast<Edit*>(Find(window, field));
     ASSERT_NE(edit, nullptr) << field;
     edit->LineEdit()->clear();
-    // Typed key by key where the test keyboard can; other characters arrive
-    // as an input method would hand them over.
-    QTest::keyClicks(edit->LineEdit(), text);
-    if (edit->GetText() != text)
-        edit->LineEdit()->insert(text.mid(edit->GetText().size()));
+    // Typed key by key where the test keyboard has the key (printable ASCII;
+    // QTest aborts on any other character); other characters arrive as an
+    // input method would hand them over.
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            QTest::keyClick(edit->LineEdit(), c.toLatin1());
+        else
+            edit->LineEdit()->insert(QString(c));
+    }
     ASSERT_EQ(edit->GetText(), text);
 }
 
@@ -187,14 +148,4 @@ bool AddrWindowTest::Visible(CDlgAddrWnd* window, const char* name) {
 bool AddrWindowTest::Selected(CDlgAddrWnd* window, const char* option) {
     auto* o = qobject_cast<Option*>(Find(window, option));
     return o && o->IsSelected();
-}
-
-QString AddrWindowTest::MainText(const char* name) const {
-    Control* control = main_ ? main_->FindControl(QString::fromLatin1(name)) : nullptr;
-    return control ? control->GetText() : QStringLiteral("<missing>");
-}
-
-bool AddrWindowTest::MainVisible(const char* name) const {
-    Control* control = main_ ? main_->FindControl(QString::fromLatin1(name)) : nullptr;
-    return control && control->IsVisible();
 }

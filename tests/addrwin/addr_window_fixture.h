@@ -3,13 +3,10 @@
 #include "controls.h"
 #include "database.h"
 #include "dlg_addr.h"
-#include "main_dlg.h"
-#include "message_box.h"
-#include "temp_data_home.h"
+#include "main_window_fixture.h"
 
 #include <QPointer>
 #include <QString>
-#include <deque>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -37,12 +34,9 @@ void PrintTo(const ContactRow& row, std::ostream* os);
 
 // Address book windows over a fresh per-user folder: the carried skin archive
 // and template database written into it and opened the way the program opens
-// them. Message boxes are answered from a script. The main window (with its
-// stack on the null sound device and free ports) is started only by the tests
-// that dial.
-class AddrWindowTest : public ::testing::Test {
+// them. The main window is started only by the tests that dial.
+class AddrWindowTest : public MainWindowTest {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
     // Rows straight into the database, as another window or an older program
@@ -55,33 +49,22 @@ protected:
     CDlgAddrWnd* Open();
     void StartMainWindow();
 
+    using MainWindowTest::Find;
     static Control* Find(CDlgAddrWnd* window, const char* name);
     static std::vector<ContactRow> Rows(CDlgAddrWnd* window);
     static std::vector<QString> Names(CDlgAddrWnd* window);
     // The row's button by its name ("redial", "addr_edit", "addr_del").
     static Control* RowButton(CDlgAddrWnd* window, int row, const char* button);
+    using MainWindowTest::Click;
     static void Click(Control* control);
     static void Click(CDlgAddrWnd* window, const char* name);
     // Types into addr_key (replacing its text) and presses addr_search.
     static void Search(CDlgAddrWnd* window, const QString& text);
     // Types into one of the edit panel's fields, replacing its text.
     static void Type(CDlgAddrWnd* window, const char* field, const QString& text);
+    using MainWindowTest::Visible;
     static bool Visible(CDlgAddrWnd* window, const char* name);
     static bool Selected(CDlgAddrWnd* window, const char* option);
 
-    QString MainText(const char* name) const;
-    bool MainVisible(const char* name) const;
-
-    struct Box {
-        QString text;
-        QString caption;
-        MsgButtons buttons;
-        MsgIcon icon;
-    };
-    std::vector<Box> boxes_;
-    std::deque<MsgResult> answers_; // for Yes/No questions; No when empty
-
-    TempDataHome home_;
-    CMainDlgWnd* main_ = nullptr;
     std::vector<QPointer<CDlgAddrWnd>> windows_;
 };

@@ -35,9 +35,9 @@ TEST_F(ContactDialTest, DialPutsTheNumberIntoTheMainDisplayAndClosesTheWindow) {
         CDlgAddrWnd* window = Open();
         QPointer<CDlgAddrWnd> alive(window);
         Click(RowButton(window, 0, "redial"));
-        EXPECT_EQ(MainText("edit_dialnum"), QString::fromLatin1(c.dialled));
-        EXPECT_TRUE(MainVisible("edit_dialnum"));
-        EXPECT_FALSE(MainVisible("last_callhis_list"));
+        EXPECT_EQ(Text("edit_dialnum"), QString::fromLatin1(c.dialled));
+        EXPECT_TRUE(Visible("edit_dialnum"));
+        EXPECT_FALSE(Visible("last_callhis_list"));
         // Without a registered default account the dial action places no call.
         EXPECT_EQ(g_callIds[g_currentLine], -1);
         EXPECT_TRUE(WaitFor([&] { return alive.isNull(); }, 5s));
@@ -51,8 +51,8 @@ TEST_F(ContactDialTest, DialOnABusyLineChangesNothing) {
     StoreContact("Callee", "88776655", 2);
     CDlgAddrWnd* window = Open();
     QPointer<CDlgAddrWnd> alive(window);
-    const QString before = MainText("edit_dialnum");
-    const bool listShown = MainVisible("last_callhis_list");
+    const QString before = Text("edit_dialnum");
+    const bool listShown = Visible("last_callhis_list");
     // A call on the current line (the id only has to be other than -1).
     g_callIds[g_currentLine] = 0;
     Click(RowButton(window, 0, "redial"));
@@ -60,8 +60,8 @@ TEST_F(ContactDialTest, DialOnABusyLineChangesNothing) {
     g_callIds[g_currentLine] = -1;
     EXPECT_FALSE(alive.isNull());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(MainText("edit_dialnum"), before);
-    EXPECT_EQ(MainVisible("last_callhis_list"), listShown);
+    EXPECT_EQ(Text("edit_dialnum"), before);
+    EXPECT_EQ(Visible("last_callhis_list"), listShown);
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -76,7 +76,7 @@ std::vector<CDlgAddrWnd*> OpenAddressBooks() {
 TEST_F(ContactDialTest, EachPressOfTheMainWindowsButtonOpensAnotherWindow) {
     StartMainWindow();
     StoreContact("Callee", "1001", 1);
-    Control* button = main_->FindControl(QStringLiteral("btn_addr"));
+    Control* button = window_->FindControl(QStringLiteral("btn_addr"));
     Click(button);
     Click(button);
     const std::vector<CDlgAddrWnd*> opened = OpenAddressBooks();
@@ -93,7 +93,7 @@ TEST_F(ContactDialTest, EachPressOfTheMainWindowsButtonOpensAnotherWindow) {
     Click(opened[0], "closebtn");
     EXPECT_TRUE(WaitFor([&] { return first.isNull(); }, 5s));
     EXPECT_EQ(OpenAddressBooks(), std::vector<CDlgAddrWnd*>{opened[1]});
-    EXPECT_TRUE(main_->isVisible());
+    EXPECT_TRUE(window_->isVisible());
 }
 
 TEST_F(ContactDialTest, CloseButtonAndEscapeCloseOnlyTheirWindow) {

@@ -2,10 +2,10 @@
 
 #include "accounts.h"
 #include "database.h"
+#include "default_crash_handling.h"
 #include "paths.h"
 #include "settings.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,10 +18,7 @@ namespace {
 // program's crash handler does.
 class DefaultCrashHandling : public ::testing::Environment {
 public:
-    void SetUp() override {
-        for (const int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
-            std::signal(sig, SIG_DFL);
-    }
+    void SetUp() override { RestoreDefaultCrashHandling(); }
 };
 [[maybe_unused]] ::testing::Environment* const kDefaultCrashHandling =
     ::testing::AddGlobalTestEnvironment(new DefaultCrashHandling);

@@ -3,7 +3,7 @@
 // Calls end to end: the telephony core started as the program starts it, its
 // account registered through the cipher relay with SIPp on 127.0.0.1, which
 // plays the other party.
-#include "../telephony/telephony_start.h"
+#include "telephony_start.h"
 
 #include "call_window.h"
 #include "cipher_relay_process.h"

@@ -240,20 +240,20 @@ TEST_F(HistoryActionsTest, RedialShowsTheNumberOnTheMainWindowAndCloses) {
         SCOPED_TRACE(std::string(c.button) + " " + c.number);
         ASSERT_TRUE(DbExec("delete from history"));
         AddCall(2, 1, "5", c.number);
-        MainControl("edit_dialnum")->SetText(QString());
-        MainControl("edit_dialnum")->SetVisible(false);
-        MainControl("last_callhis_list")->SetVisible(true);
+        Find("edit_dialnum")->SetText(QString());
+        Find("edit_dialnum")->SetVisible(false);
+        Find("last_callhis_list")->SetVisible(true);
 
         QPointer<CDlgHisWnd> w = OpenHistory();
         ASSERT_TRUE(w);
         ClickInRow(Row(w, 0), c.button);
-        EXPECT_EQ(Str(MainControl("edit_dialnum")->GetText()), c.shown);
-        EXPECT_TRUE(MainControl("edit_dialnum")->IsVisible());
-        EXPECT_FALSE(MainControl("last_callhis_list")->IsVisible());
+        EXPECT_EQ(Str(Find("edit_dialnum")->GetText()), c.shown);
+        EXPECT_TRUE(Find("edit_dialnum")->IsVisible());
+        EXPECT_FALSE(Find("last_callhis_list")->IsVisible());
         EXPECT_EQ(g_callIds[g_currentLine], -1);
         // The close request is posted; the window goes once it is handled.
         ASSERT_TRUE(WaitFor([&] { return w.isNull(); }, 2s));
-        EXPECT_TRUE(main_->isVisible());
+        EXPECT_TRUE(window_->isVisible());
     }
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(HistoryRowsInDatabase(), 1); // no call was logged
@@ -263,7 +263,7 @@ TEST_F(HistoryActionsTest, RedialOnABusyLineDoesNothing) {
     CDlgHisWnd* raw = OpenWithThreeCalls();
     ASSERT_NE(raw, nullptr);
     QPointer<CDlgHisWnd> w = raw;
-    MainControl("edit_dialnum")->SetText(QStringLiteral("8888"));
+    Find("edit_dialnum")->SetText(QStringLiteral("8888"));
     g_callIds[g_currentLine] = 0; // the current line has a call
 
     ClickInRow(Row(w, 0), "btn_redial");
@@ -271,7 +271,7 @@ TEST_F(HistoryActionsTest, RedialOnABusyLineDoesNothing) {
     PumpEventsFor(200ms);
     EXPECT_FALSE(w.isNull());
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(Str(MainControl("edit_dialnum")->GetText()), "8888");
+    EXPECT_EQ(Str(Find("edit_dialnum")->GetText()), "8888");
     EXPECT_EQ(HistoryRowsInDatabase(), 3);
     g_callIds[g_currentLine] = -1;
 }
@@ -286,7 +286,7 @@ TEST_F(HistoryActionsTest, EscapeAndTheCloseButtonCloseOnlyThisWindow) {
     EXPECT_FALSE(second.isNull());
     Click(second, "closebtn");
     ASSERT_TRUE(WaitFor([&] { return second.isNull(); }, 2s));
-    EXPECT_TRUE(main_->isVisible());
+    EXPECT_TRUE(window_->isVisible());
     EXPECT_TRUE(boxes_.empty()); // the main window's quit question never came
 }
 
@@ -310,8 +310,8 @@ TEST_F(HistoryActionsTest, EachPressOfTheHistoryButtonOpensAnotherWindow) {
     AddCall(1, 0, "0", "1001");
     AddCall(2, 1, "3", "2001");
     CreateMainWindow();
-    Click(MainControl("btn_his"));
-    Click(MainControl("btn_his"));
+    Click(Find("btn_his"));
+    Click(Find("btn_his"));
     const std::vector<CDlgHisWnd*> windows = OpenHistoryWindows();
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0]->size(), QSize(600, 400));

@@ -1,92 +1,19 @@
 #include "history_fixture.h"
 
-#include "accounts.h"
-#include "carried_files.h"
 #include "database.h"
-#include "lines.h"
-#include "main_tray.h"
-#include "main_window_controls.h"
-#include "main_window_hooks.h"
-#include "paths.h"
-#include "skin_archive.h"
-#include "stack.h"
-#include "udp_ports.h"
 
 #include <QApplication>
 #include <QTest>
-
-namespace {
-
-// A tray that is there and shows nothing.
-class SilentTray : public TrayIcon {
-public:
-    void show(const QIcon&, const QString&) override { shown_ = true; }
-    void setToolTip(const QString&) override {}
-    void showMessage(const QString&, const QString&, int) override {}
-    void hide() override { shown_ = false; }
-    bool isVisible() const override { return shown_; }
-
-private:
-    bool shown_ = false;
-};
-
-} // namespace
-
-void HistoryWindowTest::SetUp() {
-    ASSERT_TRUE(home_.ok());
-    for (AccountRecord& slot : g_accounts)
-        slot = AccountRecord();
-    g_defaultAccount = -1;
-
-    SetMessageBoxHook([this](const QString& text, const QString& caption, MsgButtons buttons, MsgIcon icon) {
-        boxes_.push_back({text, caption, buttons, icon});
-        if (buttons != MsgButtons::YesNo)
-            return MsgResult::Ok;
-        if (answers_.empty())
-            return MsgResult::No;
-        const MsgResult answer = answers_.front();
-        answers_.pop_front();
-        return answer;
-    });
-    SetTrayIconFactory([] { return std::make_unique<SilentTray>(); });
-
-    PrepareUserFiles();
-    OpenDatabase();
-    ASSERT_NE(g_db, nullptr);
-    DbExec("update system set local_sip_port = ?, local_rtp_port_start = ?",
-           {std::to_string(PickFreeUdpPort()), std::to_string(PickFreeUdpPort())});
-    SetResourcePath(QString::fromStdString(g_appDataDir));
-    SetResourceZip(QStringLiteral("qmx2.dat"));
-    UseNullSoundDevice(true);
-}
 
 void HistoryWindowTest::TearDown() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (qobject_cast<CDlgHisWnd*>(widget))
             delete widget;
-    for (auto& id : g_callIds)
-        id = -1;
-    ShutdownTelephony();
-    delete main_;
-    main_ = nullptr;
-    g_mainWindowHooks = MainWindowHooks();
-    g_mainWindowControls = MainWindowControls();
-    SetTrayIconFactory(nullptr);
-    SetMessageBoxHook(nullptr);
-}
-
-void HistoryWindowTest::StoreAccount(const std::string& srv, const std::string& user) {
-    DbExec("insert into account (reg_srv, reg_user, reg_pwd, reg_timeout, is_enable, is_default) "
-           "values (?, ?, 'pw', '300', 1, 1)",
-           {srv, user});
+    MainWindowTest::TearDown();
 }
 
 void HistoryWindowTest::CreateMainWindow() {
-    main_ = new CMainDlgWnd();
-    ASSERT_TRUE(main_->Create(QStringLiteral("KORVEL QZV T47"), 280, 430));
-    main_->setAttribute(Qt::WA_DeleteOnClose, false);
-    main_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_));
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     ASSERT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
 }
 
@@ -187,8 +114,4 @@ void HistoryWindowTest::DoubleClickInRow(Control* row, const char* name) {
     QWidget* top = part->window();
     QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                        part->mapTo(top, part->rect().center()));
-}
-
-Control* HistoryWindowTest::MainControl(const char* name) const {
-    return main_->FindControl(QString::fromLatin1(name));
 }

@@ -2,28 +2,19 @@
 
 #include "dlg_his.h"
 #include "list.h"
-#include "main_dlg.h"
-#include "message_box.h"
-#include "temp_data_home.h"
+#include "main_window_fixture.h"
 
-#include <QPointer>
 #include <QStringList>
-#include <deque>
 #include <gtest/gtest.h>
 #include <string>
-#include <vector>
 
-// The real main window built offscreen from the carried skin in a fresh
-// per-user folder (stack on free loopback ports, null sound device, a tray
-// that exists only in the test), with message boxes answered from a script.
-// History windows open beside it the way its history button opens them.
-class HistoryWindowTest : public ::testing::Test {
+// History windows opened beside the real main window the way its history
+// button opens them.
+class HistoryWindowTest : public MainWindowTest {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
-    // Before CreateMainWindow: an account row for the stack to register.
-    void StoreAccount(const std::string& srv, const std::string& user);
+    // The main window, shown, with no message box raised on the way.
     void CreateMainWindow();
     // A further history window, built, centred and shown.
     CDlgHisWnd* OpenHistory();
@@ -43,24 +34,13 @@ protected:
     static QStringList Numbers(CDlgHisWnd* window);
     // The first row showing that number.
     static Control* RowOfNumber(CDlgHisWnd* window, const QString& number);
+    using MainWindowTest::Text;
     static QString Text(CDlgHisWnd* window, const char* name);
     static bool IsExpanded(Control* row);
 
+    using MainWindowTest::Click;
     void Click(Control* control);
     void Click(CDlgHisWnd* window, const char* name);
     void ClickInRow(Control* row, const char* name);
     void DoubleClickInRow(Control* row, const char* name);
-    Control* MainControl(const char* name) const;
-
-    struct Box {
-        QString text;
-        QString caption;
-        MsgButtons buttons;
-        MsgIcon icon;
-    };
-    std::vector<Box> boxes_;
-    std::deque<MsgResult> answers_; // for Yes/No questions; No when empty
-
-    TempDataHome home_;
-    CMainDlgWnd* main_ = nullptr;
 };

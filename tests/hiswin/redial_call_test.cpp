@@ -33,7 +33,7 @@ TEST_F(RedialCallTest, OutsideLineRedialPlacesTheCallToStar9AndTheNumber) {
     QPointer<CDlgHisWnd> w = OpenHistory();
     ASSERT_TRUE(w);
     ClickInRow(Row(w, 0), "btn_extdial");
-    EXPECT_EQ(MainControl("edit_dialnum")->GetText().toStdString(), "*91001");
+    EXPECT_EQ(Find("edit_dialnum")->GetText().toStdString(), "*91001");
     ASSERT_TRUE(WaitFor([&] { return w.isNull(); }, 2s));
 
     // The busy answer ends the call and leaves the line idle.

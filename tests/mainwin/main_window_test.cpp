@@ -7,6 +7,7 @@
 #include "carried_data.h"
 #include "carried_files.h"
 #include "controls.h"
+#include "default_crash_handling.h"
 #include "main_dlg.h"
 #include "message_box.h"
 #include "paths.h"
@@ -494,6 +495,7 @@ void MainWindowTest::screenshot() {
 }
 
 int main(int argc, char** argv) {
+    RestoreDefaultCrashHandling();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InstallSkinFontSubstitutes();

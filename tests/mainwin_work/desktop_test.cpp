@@ -187,9 +187,3 @@ TEST_F(DesktopTest, NumberTypedOnTheKeyboardIsCalledAndEscapeEndsTheCall) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -52,16 +52,18 @@ struct ShownEntry {
 void PrintTo(const ShownEntry& entry, std::ostream* os);
 
 // The real main window built offscreen from the carried skin in a fresh
-// per-user folder, its stack on the null sound device, with a fake tray,
-// message boxes answered from a script and popup menus recorded and answered
-// by the test.
+// per-user folder, its stack on free loopback ports and the null sound device,
+// with a fake tray, message boxes answered from a script and popup menus
+// recorded and answered by the test. The windows the main window opens have
+// fixtures of their own built on this one.
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     // Before CreateWindow: rows and settings go into the per-user database.
-    void StoreAccount(const std::string& srv, const std::string& user, bool enabled, bool isDefault);
+    void StoreAccount(const std::string& srv, const std::string& user, bool enabled = true,
+                      bool isDefault = true);
     void CreateWindow();
     // Waits for the start-up timer: tray icon and accounts are there.
     void WaitForStartup();

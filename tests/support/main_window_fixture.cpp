@@ -9,6 +9,7 @@
 #include "main_window_hooks.h"
 #include "paths.h"
 #include "skin_archive.h"
+#include "skin_fonts.h"
 #include "stack.h"
 #include "udp_ports.h"
 #include "wait_for.h"
@@ -28,6 +29,7 @@ void PrintTo(const ShownEntry& entry, std::ostream* os) {
 
 void MainWindowTest::SetUp() {
     ASSERT_TRUE(home_.ok());
+    InstallSkinFontSubstitutes();
     for (AccountRecord& slot : g_accounts)
         slot = AccountRecord();
     g_defaultAccount = -1;
@@ -104,7 +106,7 @@ void MainWindowTest::WaitForStartup() {
 }
 
 Control* MainWindowTest::Find(const char* name) const {
-    return window_->FindControl(QString::fromLatin1(name));
+    return window_ ? window_->FindControl(QString::fromLatin1(name)) : nullptr;
 }
 
 QString MainWindowTest::Text(const char* name) const {
