@@ -3,54 +3,14 @@
 // first argument. Run through draw_cfg_pictures.sh; the results are committed
 // in resources/skin/.
 
-#include <QApplication>
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
+#include "draw_common.h"
+
 #include <QPainterPath>
-#include <cstdio>
-#include <functional>
 
 namespace {
 
-QString g_outDir;
-
-const QColor kMask(0xFF, 0x00, 0xFF);
-const QColor kBody(0xF2, 0xF4, 0xF7);
-const QColor kTitle(0x1B, 0x3C, 0x6B);
-const QColor kAccent(0x2A, 0x6F, 0xDB);
-const QColor kGrey(0x8A, 0x94, 0xA3);
-const QColor kRed(0xD9, 0x3A, 0x33);
 const QColor kTitleTop(0xE6, 0xEE, 0xF8);
 const QColor kTitleBottom(0xC4, 0xD5, 0xEB);
-
-using Painter = std::function<void(QPainter&, const QRectF&)>;
-
-// BMP pictures carry no alpha: what should be see-through is painted in the
-// mask colour, which the layouts name.
-void Save(const QString& name, int w, int h, const Painter& paint,
-          const QColor& background = Qt::transparent) {
-    const bool bmp = name.endsWith(QLatin1String(".bmp"));
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    img.fill(bmp && background.alpha() == 0 ? kMask : background);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        paint(p, QRectF(0, 0, w, h));
-    }
-    if (bmp)
-        img = img.convertToFormat(QImage::Format_RGB888);
-    const QString path = g_outDir + QLatin1Char('/') + name;
-    if (!img.save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
-QLinearGradient Vertical(const QRectF& r, const QColor& top, const QColor& bottom) {
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
-    return g;
-}
 
 // Window background, stretched by its corners 13,85,12,34: a light title band
 // for the black caption text, the body and a footer band. Antialiasing is off so the rounded corners
@@ -270,15 +230,10 @@ void DrawCheckBoxesAndLevels() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    g_outDir = QString::fromLocal8Bit(argv[1]);
-    DrawWindowBackground();
-    DrawCaptionButtons();
-    DrawPageIcons();
-    DrawCheckBoxesAndLevels();
-    return 0;
+    return DrawPictures(argc, argv, [] {
+        DrawWindowBackground();
+        DrawCaptionButtons();
+        DrawPageIcons();
+        DrawCheckBoxesAndLevels();
+    });
 }

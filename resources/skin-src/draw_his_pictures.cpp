@@ -2,54 +2,12 @@
 // as the first argument. Run through draw_his_pictures.sh; the results are
 // committed in resources/skin/ so the build itself needs no drawing step.
 
-#include <QApplication>
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
+#include "draw_common.h"
+
 #include <QPainterPath>
 #include <QPolygonF>
-#include <cstdio>
-#include <functional>
 
 namespace {
-
-QString g_outDir;
-
-const QColor kAccent(0x2A, 0x6F, 0xDB);
-const QColor kGreen(0x2E, 0xA0, 0x4F);
-const QColor kRed(0xD9, 0x3A, 0x33);
-const QColor kAmber(0xF0, 0x9A, 0x1E);
-
-using Painter = std::function<void(QPainter&, const QRectF&)>;
-
-// Pictures keep their alpha channel.
-QImage Draw(int w, int h, const Painter& paint) {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    paint(p, QRectF(0, 0, w, h));
-    p.end();
-    return img;
-}
-
-void Write(const QImage& img, const QString& name) {
-    const QString path = g_outDir + QLatin1Char('/') + name;
-    if (!img.save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
-void SavePng(const QString& name, int w, int h, const Painter& paint) {
-    Write(Draw(w, h, paint), name);
-}
-
-QLinearGradient Vertical(const QRectF& r, const QColor& top, const QColor& bottom) {
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
-    return g;
-}
 
 // A handset pointing along the call's direction, with an arrow.
 void DirectionMark(QPainter& p, const QRectF& r, bool incoming) {
@@ -86,30 +44,30 @@ void StateMark(QPainter& p, const QRectF& r, const QColor& colour,
 }
 
 void DrawAll() {
-    SavePng("out.png", 16, 16, [](QPainter& p, const QRectF& r) { DirectionMark(p, r, false); });
-    SavePng("in.png", 16, 16, [](QPainter& p, const QRectF& r) { DirectionMark(p, r, true); });
-    SavePng("callout.png", 32, 32, [](QPainter& p, const QRectF& r) { DirectionMark(p, r, false); });
-    SavePng("callin.png", 32, 32, [](QPainter& p, const QRectF& r) { DirectionMark(p, r, true); });
+    Save("out.png", 16, 16, [](QPainter& p, const QRectF& r) { DirectionMark(p, r, false); });
+    Save("in.png", 16, 16, [](QPainter& p, const QRectF& r) { DirectionMark(p, r, true); });
+    Save("callout.png", 32, 32, [](QPainter& p, const QRectF& r) { DirectionMark(p, r, false); });
+    Save("callin.png", 32, 32, [](QPainter& p, const QRectF& r) { DirectionMark(p, r, true); });
 
-    SavePng("call_answered.png", 16, 16, [](QPainter& p, const QRectF& r) {
+    Save("call_answered.png", 16, 16, [](QPainter& p, const QRectF& r) {
         StateMark(p, r, kGreen, [](QPainter& q) {
             q.drawPolyline(QPolygonF() << QPointF(4.5, 8.5) << QPointF(7, 11) << QPointF(11.5, 5.5));
         });
     });
-    SavePng("call_missed.png", 16, 16, [](QPainter& p, const QRectF& r) {
+    Save("call_missed.png", 16, 16, [](QPainter& p, const QRectF& r) {
         StateMark(p, r, kAmber, [](QPainter& q) {
             q.drawLine(QPointF(8, 4.5), QPointF(8, 9));
             q.drawPoint(QPointF(8, 11.5));
         });
     });
-    SavePng("call_tone.png", 16, 16, [](QPainter& p, const QRectF& r) {
+    Save("call_tone.png", 16, 16, [](QPainter& p, const QRectF& r) {
         StateMark(p, r, kAccent, [](QPainter& q) {
             q.drawArc(QRectF(3.5, 3.5, 9, 9), 45 * 16, -90 * 16);
             q.drawArc(QRectF(6, 6, 4, 4), 45 * 16, -90 * 16);
             q.drawPoint(QPointF(6.5, 8));
         });
     });
-    SavePng("call_failed.png", 16, 16, [](QPainter& p, const QRectF& r) {
+    Save("call_failed.png", 16, 16, [](QPainter& p, const QRectF& r) {
         StateMark(p, r, kRed, [](QPainter& q) {
             q.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
             q.drawLine(QPointF(5.5, 10.5), QPointF(10.5, 5.5));
@@ -120,12 +78,5 @@ void DrawAll() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <skin folder>\n", argv[0]);
-        return 2;
-    }
-    g_outDir = QString::fromLocal8Bit(argv[1]);
-    DrawAll();
-    return 0;
+    return DrawPictures(argc, argv, [] { DrawAll(); });
 }

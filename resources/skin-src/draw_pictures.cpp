@@ -2,59 +2,14 @@
 // first argument. Run through draw_pictures.sh; the results are committed in
 // resources/skin/ so the build itself needs no drawing step.
 
-#include <QApplication>
-#include <QDir>
+#include "draw_common.h"
+
 #include <QFont>
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTextStream>
-#include <cstdio>
-#include <functional>
 
 namespace {
-
-QString g_outDir;
-
-// Colours of the skin, shared by the layout's bkcolor values.
-const QColor kWindowBg(0xF2, 0xF4, 0xF7);
-const QColor kAccent(0x2A, 0x6F, 0xDB);
-const QColor kAccentDark(0x1B, 0x3C, 0x6B);
-const QColor kGreen(0x2E, 0xA0, 0x4F);
-const QColor kRed(0xD9, 0x3A, 0x33);
-const QColor kAmber(0xF0, 0x9A, 0x1E);
-const QColor kGrey(0x8A, 0x94, 0xA3);
-
-using Painter = std::function<void(QPainter&, const QRectF&)>;
-
-// PNG pictures keep their alpha channel; BMP pictures have none, so they are
-// drawn over the window's background colour.
-void Save(const QString& name, int w, int h, const Painter& paint) {
-    const bool bmp = name.endsWith(QLatin1String(".bmp"));
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    img.fill(bmp ? kWindowBg : QColor(Qt::transparent));
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        paint(p, QRectF(0, 0, w, h));
-    }
-    if (bmp)
-        img = img.convertToFormat(QImage::Format_RGB888);
-    const QString path = g_outDir + QLatin1Char('/') + name;
-    if (!img.save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
-QLinearGradient Vertical(const QRectF& r, const QColor& top, const QColor& bottom) {
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
-    return g;
-}
 
 // A rounded key face with a soft top light and a one-pixel border.
 void KeyFace(QPainter& p, const QRectF& area, const QColor& top, const QColor& bottom, const QColor& border,
@@ -149,7 +104,7 @@ void DrawCaptionButtons() {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawRoundedRect(r.adjusted(2, 2, -2, -2), 4, 4);
-        Handset(p, r.adjusted(3, 3, -3, -3), kAccentDark, -135);
+        Handset(p, r.adjusted(3, 3, -3, -3), kTitle, -135);
     });
 }
 
@@ -169,7 +124,7 @@ void DrawBanner() {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 235));
         p.drawEllipse(QRectF(9, 8, 34, 34));
-        Handset(p, QRectF(12, 11, 28, 28), kAccentDark, -135);
+        Handset(p, QRectF(12, 11, 28, 28), kTitle, -135);
         QFont big("Liberation Sans");
         big.setPixelSize(19);
         big.setBold(true);
@@ -217,17 +172,23 @@ void DrawLineButtons() {
     const Look looks[] = {{"", kAccent}, {"_do", kAmber}, {"_con", kGreen}};
     for (const Look& look : looks) {
         // "hot" is the look of a line that is not the current one, "down" of the current line.
-        Save(QString("iconbutton_hot%1.bmp").arg(look.suffix), 30, 30, [&](QPainter& p, const QRectF& r) {
-            const bool idle = QString(look.suffix).isEmpty();
-            KeyFace(p, r, Qt::white, idle ? QColor(0xE6, 0xEA, 0xF0) : look.colour.lighter(170),
-                    idle ? QColor(0xB5, 0xBF, 0xCC) : look.colour, 5);
-        });
-        Save(QString("iconbutton_down%1.bmp").arg(look.suffix), 30, 30, [&](QPainter& p, const QRectF& r) {
-            KeyFace(p, r, look.colour.lighter(185), look.colour.lighter(135), look.colour.darker(115), 5);
-            p.setPen(QPen(look.colour.darker(115), 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
-        });
+        Save(
+            QString("iconbutton_hot%1.bmp").arg(look.suffix), 30, 30,
+            [&](QPainter& p, const QRectF& r) {
+                const bool idle = QString(look.suffix).isEmpty();
+                KeyFace(p, r, Qt::white, idle ? QColor(0xE6, 0xEA, 0xF0) : look.colour.lighter(170),
+                        idle ? QColor(0xB5, 0xBF, 0xCC) : look.colour, 5);
+            },
+            kBody);
+        Save(
+            QString("iconbutton_down%1.bmp").arg(look.suffix), 30, 30,
+            [&](QPainter& p, const QRectF& r) {
+                KeyFace(p, r, look.colour.lighter(185), look.colour.lighter(135), look.colour.darker(115), 5);
+                p.setPen(QPen(look.colour.darker(115), 2));
+                p.setBrush(Qt::NoBrush);
+                p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+            },
+            kBody);
     }
 }
 
@@ -258,7 +219,7 @@ void DrawLevels() {
     });
     for (bool hot : {false, true})
         Save(hot ? "slider_thumb_hot.png" : "slider_thumb.png", 12, 12, [hot](QPainter& p, const QRectF& r) {
-            p.setPen(QPen(hot ? kAccentDark : kAccent, 1.5));
+            p.setPen(QPen(hot ? kTitle : kAccent, 1.5));
             p.setBrush(Qt::white);
             p.drawEllipse(r.adjusted(1, 1, -1, -1));
         });
@@ -300,10 +261,10 @@ void DrawCallButtons() {
                     hot ? kAccent : QColor(0xB5, 0xBF, 0xCC), 7);
             // A clock face.
             const QRectF c(7.5, 7.5, 17, 17);
-            p.setPen(QPen(kAccentDark, 1.8));
+            p.setPen(QPen(kTitle, 1.8));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(c);
-            p.setPen(QPen(kAccentDark, 1.8, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(kTitle, 1.8, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(c.center(), c.center() + QPointF(0, -5.5));
             p.drawLine(c.center(), c.center() + QPointF(4, 2));
         });
@@ -311,14 +272,14 @@ void DrawCallButtons() {
             KeyFace(p, r, Qt::white, hot ? QColor(0xD6, 0xE6, 0xFB) : QColor(0xE8, 0xEC, 0xF2),
                     hot ? kAccent : QColor(0xB5, 0xBF, 0xCC), 7);
             // A contact card: a head and shoulders on a page with a binding.
-            p.setPen(QPen(kAccentDark, 1.6));
+            p.setPen(QPen(kTitle, 1.6));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(9.5, 7.5, 15, 18), 2, 2);
-            p.setPen(QPen(kAccentDark, 2, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(kTitle, 2, Qt::SolidLine, Qt::RoundCap));
             for (qreal y : {11.0, 16.0, 21.0})
                 p.drawLine(QPointF(7.5, y), QPointF(10, y));
             p.setPen(Qt::NoPen);
-            p.setBrush(kAccentDark);
+            p.setBrush(kTitle);
             p.drawEllipse(QRectF(14.5, 10.5, 5, 5));
             QPainterPath body;
             body.moveTo(12.5, 22);
@@ -330,15 +291,24 @@ void DrawCallButtons() {
 }
 
 void DrawDialPad() {
-    Save("button_normal.bmp", 84, 35, [](QPainter& p, const QRectF& r) {
-        KeyFace(p, r, Qt::white, QColor(0xE7, 0xEB, 0xF1), QColor(0xBC, 0xC6, 0xD3), 6);
-    });
-    Save("button_hot.bmp", 84, 35, [](QPainter& p, const QRectF& r) {
-        KeyFace(p, r, Qt::white, QColor(0xD9, 0xE8, 0xFB), kAccent.lighter(130), 6);
-    });
-    Save("button_down.bmp", 84, 35, [](QPainter& p, const QRectF& r) {
-        KeyFace(p, r, QColor(0xC8, 0xDA, 0xF3), QColor(0xE3, 0xED, 0xFA), kAccent, 6);
-    });
+    Save(
+        "button_normal.bmp", 84, 35,
+        [](QPainter& p, const QRectF& r) {
+            KeyFace(p, r, Qt::white, QColor(0xE7, 0xEB, 0xF1), QColor(0xBC, 0xC6, 0xD3), 6);
+        },
+        kBody);
+    Save(
+        "button_hot.bmp", 84, 35,
+        [](QPainter& p, const QRectF& r) {
+            KeyFace(p, r, Qt::white, QColor(0xD9, 0xE8, 0xFB), kAccent.lighter(130), 6);
+        },
+        kBody);
+    Save(
+        "button_down.bmp", 84, 35,
+        [](QPainter& p, const QRectF& r) {
+            KeyFace(p, r, QColor(0xC8, 0xDA, 0xF3), QColor(0xE3, 0xED, 0xFA), kAccent, 6);
+        },
+        kBody);
 }
 
 void DrawRecordingAndStatus() {
@@ -385,20 +355,14 @@ void DrawRecordingAndStatus() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    g_outDir = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(g_outDir);
-    DrawCaptionButtons();
-    DrawBanner();
-    DrawDisplay();
-    DrawLineButtons();
-    DrawLevels();
-    DrawCallButtons();
-    DrawDialPad();
-    DrawRecordingAndStatus();
-    return 0;
+    return DrawPictures(argc, argv, [] {
+        DrawCaptionButtons();
+        DrawBanner();
+        DrawDisplay();
+        DrawLineButtons();
+        DrawLevels();
+        DrawCallButtons();
+        DrawDialPad();
+        DrawRecordingAndStatus();
+    });
 }
