@@ -18,6 +18,15 @@ std::string AnsiToUtf8(std::string_view text) {
     return std::string(text);
 }
 
+std::string CutUtf8(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes)
+        return std::string(text);
+    size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(text.substr(0, cut));
+}
+
 float SliderToGain(uint8_t value) {
     const double v = value;
     double gain;

@@ -14,6 +14,9 @@ std::string WideToUtf8(const QString& text);
 // Narrow text already is UTF-8: a byte-exact copy, so any file path survives.
 std::string AnsiToUtf8(std::string_view text);
 
+// At most maxBytes bytes of text, cut back to a whole UTF-8 character.
+std::string CutUtf8(std::string_view text, size_t maxBytes);
+
 // A level slider's value (1..100, any 8-bit value accepted) as a linear gain;
 // 30 gives 1.0 (level unchanged).
 float SliderToGain(uint8_t value);

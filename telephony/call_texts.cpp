@@ -1,5 +1,7 @@
 #include "call_texts.h"
 
+#include "text_helpers.h"
+
 QString FillPattern(const QString& pattern, const QString& arg) {
     for (qsizetype i = 0; i + 1 < pattern.size(); ++i) {
         if (pattern[i] != u'%')
@@ -17,16 +19,6 @@ namespace {
 
 constexpr std::size_t kMaxNumberBytes = 30;
 
-// Cuts text to at most max bytes without splitting a UTF-8 sequence.
-std::string_view CutUtf8(std::string_view text, std::size_t max) {
-    if (text.size() <= max)
-        return text;
-    std::size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
 } // namespace
 
 std::string NumberFromContact(std::string_view contact) {
@@ -38,5 +30,5 @@ std::string NumberFromContact(std::string_view contact) {
         end = rest.find_first_of(">;");
     if (end != std::string_view::npos)
         rest = rest.substr(0, end);
-    return std::string(CutUtf8(rest, kMaxNumberBytes));
+    return CutUtf8(rest, kMaxNumberBytes);
 }

@@ -5,6 +5,7 @@
 #include "main_window_hooks.h"
 #include "sip_callbacks.h"
 #include "stack.h"
+#include "text_helpers.h"
 #include "ui_thread.h"
 
 #include <QString>
@@ -19,17 +20,6 @@ namespace {
 
 constexpr const char* kSender = "sip_dial_process";
 constexpr int kStatusTextChars = 15;
-
-// At most max bytes of text, cut back to a whole UTF-8 character.
-std::string Limited(std::string s, size_t max) {
-    if (s.size() <= max)
-        return s;
-    size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
-        --cut;
-    s.resize(cut);
-    return s;
-}
 
 void SetStatusText(AccountRecord& slot, const QString& text) {
     slot.status_text = text.left(kStatusTextChars).toStdString();
@@ -96,11 +86,11 @@ void LoadAccounts() {
     for (size_t k = 0; k < rows.size() && k < g_accounts.size(); ++k) {
         const AccountRow& row = rows[k];
         AccountRecord& slot = g_accounts[k];
-        slot.reg_user = Limited(row.reg_user, 63);
+        slot.reg_user = CutUtf8(row.reg_user, 63);
         slot.display_user = slot.reg_user;
-        slot.reg_pwd = Limited(row.reg_pwd, 64);
-        slot.reg_srv = Limited(row.reg_srv, 127);
-        slot.reg_timeout = Limited(row.reg_timeout, 7);
+        slot.reg_pwd = CutUtf8(row.reg_pwd, 64);
+        slot.reg_srv = CutUtf8(row.reg_srv, 127);
+        slot.reg_timeout = CutUtf8(row.reg_timeout, 7);
         slot.is_enable = row.is_enable;
         slot.is_default = row.is_default;
         slot.online = false;

@@ -20,17 +20,6 @@ constexpr size_t kPasswordBytes = 127;
 constexpr size_t kPeriodBytes = 7;
 constexpr int kStatusTextChars = 15;
 
-// At most max bytes, cut back to a whole UTF-8 character.
-std::string Cut(std::string text, size_t max) {
-    if (text.size() <= max)
-        return text;
-    size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
-    return text;
-}
-
 void SetStatusText(AccountRecord& slot, const QString& text) {
     slot.status_text = text.left(kStatusTextChars).toStdString();
 }
@@ -205,11 +194,11 @@ void CDlgCfgWnd::ApplyAccount() {
     }
 
     AccountRecord& slot = g_accounts[static_cast<size_t>(index)];
-    slot.reg_user = Cut(WideToAnsi(user), kUserBytes);
+    slot.reg_user = CutUtf8(WideToAnsi(user), kUserBytes);
     slot.display_user = slot.reg_user;
-    slot.reg_pwd = Cut(WideToAnsi(Text("acnt_pwd")), kPasswordBytes);
-    slot.reg_srv = Cut(WideToAnsi(host) + ':' + WideToAnsi(port), kServerBytes);
-    slot.reg_timeout = Cut(WideToAnsi(period), kPeriodBytes);
+    slot.reg_pwd = CutUtf8(WideToAnsi(Text("acnt_pwd")), kPasswordBytes);
+    slot.reg_srv = CutUtf8(WideToAnsi(host) + ':' + WideToAnsi(port), kServerBytes);
+    slot.reg_timeout = CutUtf8(WideToAnsi(period), kPeriodBytes);
     const auto* enabled = dynamic_cast<Option*>(Find("acnt_enabled"));
     slot.is_enable = enabled && enabled->IsSelected();
     slot.online = false;

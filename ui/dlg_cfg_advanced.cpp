@@ -21,16 +21,6 @@ constexpr size_t kFolderBytes = 259;
 FolderPicker g_folderPicker;
 FolderOpener g_folderOpener;
 
-std::string Cut(std::string text, size_t max) {
-    if (text.size() <= max)
-        return text;
-    size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
-    return text;
-}
-
 QWidget* MainWindow() {
     return g_mainPaintManager ? g_mainPaintManager->GetPaintWindow() : nullptr;
 }
@@ -69,7 +59,7 @@ void CDlgCfgWnd::ApplyAdvanced() {
     // The ports take effect at the next start; the fields keep what was typed.
     g_settings.local_sip_port = PortFromText(Text("sip_port"), kDefaultSipPort);
     g_settings.local_rtp_port_start = PortFromText(Text("rtp_port"), kDefaultRtpPort);
-    g_settings.rcd_path = Cut(WideToAnsi(Text("rcd_path")), kFolderBytes);
+    g_settings.rcd_path = CutUtf8(WideToAnsi(Text("rcd_path")), kFolderBytes);
 }
 
 void CDlgCfgWnd::ChooseRecordFolder() {
@@ -79,7 +69,7 @@ void CDlgCfgWnd::ChooseRecordFolder() {
     if (folder.isEmpty())
         return;
     // In effect at once, without the page's apply.
-    g_settings.rcd_path = Cut(WideToAnsi(folder), kFolderBytes);
+    g_settings.rcd_path = CutUtf8(WideToAnsi(folder), kFolderBytes);
     SetText("rcd_path", folder);
 }
 

@@ -19,16 +19,6 @@ namespace {
 constexpr size_t kShownNameBytes = 37;
 constexpr size_t kDeviceNameBytes = 63;
 
-std::string Cut(std::string text, size_t max) {
-    if (text.size() <= max)
-        return text;
-    size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
-    return text;
-}
-
 // The device index an item carries, -1 without a selection.
 int SelectedDevice(const Combo* list) {
     if (!list)
@@ -46,13 +36,13 @@ std::string DeviceName(int index) {
     if (index < 0 || index >= kCfgSoundDeviceSlots)
         return {};
     const char* name = g_cfgSoundDevices[index].name;
-    return Cut(std::string(name, strnlen(name, sizeof g_cfgSoundDevices[index].name)), kDeviceNameBytes);
+    return CutUtf8(std::string(name, strnlen(name, sizeof g_cfgSoundDevices[index].name)), kDeviceNameBytes);
 }
 
 } // namespace
 
 QString SoundDeviceItemText(const char* name) {
-    const std::string shown = Cut(name ? std::string(name) : std::string(), kShownNameBytes);
+    const std::string shown = CutUtf8(name ? std::string(name) : std::string(), kShownNameBytes);
     // A device name is shown as it reads, braces included.
     return QStringLiteral("{f 3}") + EscapeMarkup(AnsiToWide(shown)) + QStringLiteral("{/f}");
 }

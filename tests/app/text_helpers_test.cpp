@@ -13,6 +13,27 @@ TEST(FormatDuration, PrintsHoursMinutesSeconds) {
         EXPECT_EQ(FormatDuration(seconds), text) << seconds;
 }
 
+TEST(CutUtf8, KeepsWholeCharactersWithinTheLimit) {
+    const struct {
+        std::string text;
+        size_t max;
+        std::string cut;
+    } cases[] = {
+        {"12345", 9, "12345"},
+        {"12345", 5, "12345"},
+        {"12345", 3, "123"},
+        {"12345", 0, ""},
+        {"a\xc3\xa9", 2, "a"}, // é: two bytes
+        {"a\xc3\xa9", 3, "a\xc3\xa9"},
+        {"\xe5\xbc\xa0\xe4\xb8\x89", 5, "\xe5\xbc\xa0"}, // 张三: three bytes each
+        {"\xe5\xbc\xa0\xe4\xb8\x89", 2, ""},
+        {"x\xf0\x9f\x98\x80y", 4, "x"}, // four-byte character
+        {"x\xf0\x9f\x98\x80y", 5, "x\xf0\x9f\x98\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CutUtf8(c.text, c.max), c.cut) << c.text << " / " << c.max;
+}
+
 TEST(SliderToGain, FollowsTheSixPiecesAndMeetsAtTheirEdges) {
     const std::pair<int, float> cases[] = {
         {0, 0.0f},  {1, 0.025f}, {9, 0.225f}, {10, 0.25f}, {19, 0.475f}, {20, 0.5f},   {29, 0.95f},
