@@ -87,10 +87,6 @@ Label* NewLabel(const char* name, int maxWidth) {
 CDlgAddrWnd::CDlgAddrWnd() = default;
 
 void CDlgAddrWnd::InitWindow() {
-    m_closeButton = FindControl(QStringLiteral("closebtn"));
-    m_maxButton = FindControl(QStringLiteral("maxbtn"));
-    m_restoreButton = FindControl(QStringLiteral("restorebtn"));
-    m_minButton = FindControl(QStringLiteral("minbtn"));
     LoadContacts(kSortById, std::nullopt);
 }
 
@@ -306,17 +302,9 @@ void CDlgAddrWnd::Notify(const TNotify& msg) {
             LoadContacts(kSortByLastCall, SearchText());
         return;
     }
-    if (type != QLatin1String("click") || !sender)
+    if (type != QLatin1String("click") || !sender || OnCaptionButtonClick(sender))
         return;
-    if (sender == m_closeButton) {
-        Close();
-    } else if (sender == m_minButton) {
-        SendSysCommand(SysCommand::Minimize);
-    } else if (sender == m_maxButton) {
-        SendSysCommand(SysCommand::Maximize);
-    } else if (sender == m_restoreButton) {
-        SendSysCommand(SysCommand::Restore);
-    } else if (name == QLatin1String("addr_add")) {
+    if (name == QLatin1String("addr_add")) {
         StartNewContact();
     } else if (name == QLatin1String("addr_edit")) {
         if (Control* actions = sender->GetParent())

@@ -45,10 +45,6 @@ private:
     void DialContact(Control* rowLayout);
     QString SearchText() const;
 
-    Control* m_closeButton = nullptr;
-    Control* m_maxButton = nullptr;
-    Control* m_restoreButton = nullptr;
-    Control* m_minButton = nullptr;
     // The row whose deletion the user confirmed; the timer deletes this row
     // even when the selection moved in the meantime.
     QPointer<Control> m_rowToDelete;

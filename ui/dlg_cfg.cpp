@@ -66,11 +66,6 @@ void CDlgCfgWnd::InitWindow() {
         pjsua_enum_snd_devs(g_cfgSoundDevices, &count);
     }
 
-    m_closeButton = Find("closebtn");
-    m_maxButton = Find("maxbtn");
-    m_restoreButton = Find("restorebtn");
-    m_minButton = Find("minbtn");
-
     if (auto* pages = dynamic_cast<List*>(Find("cfg_basic_list")))
         pages->SelectItem(0, false);
 
@@ -123,15 +118,9 @@ void CDlgCfgWnd::Notify(const TNotify& msg) {
     const QString name = sender ? sender->GetName() : QString();
 
     if (type == QLatin1String("click")) {
-        if (sender == m_closeButton)
-            Close();
-        else if (sender == m_minButton)
-            SendSysCommand(SysCommand::Minimize);
-        else if (sender == m_maxButton)
-            SendSysCommand(SysCommand::Maximize);
-        else if (sender == m_restoreButton)
-            SendSysCommand(SysCommand::Restore);
-        else if (name == QLatin1String("cfg_basic"))
+        if (OnCaptionButtonClick(sender))
+            return;
+        if (name == QLatin1String("cfg_basic"))
             ShowBasicGroup();
         else if (name == QLatin1String("cfg_adv"))
             ShowAdvancedGroup();

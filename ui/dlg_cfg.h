@@ -69,10 +69,6 @@ private:
 
     bool m_editing = false;
     bool m_hwTesting = false;
-    Control* m_closeButton = nullptr;
-    Control* m_maxButton = nullptr;
-    Control* m_restoreButton = nullptr;
-    Control* m_minButton = nullptr;
 };
 
 // Menu command of the main window: creates, centres and shows a configuration

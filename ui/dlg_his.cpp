@@ -166,10 +166,6 @@ List* CDlgHisWnd::HistoryList() const {
 }
 
 void CDlgHisWnd::InitWindow() {
-    m_closeButton = FindControl(QStringLiteral("closebtn"));
-    m_maxButton = FindControl(QStringLiteral("maxbtn"));
-    m_restoreButton = FindControl(QStringLiteral("restorebtn"));
-    m_minButton = FindControl(QStringLiteral("minbtn"));
     // Its "selectchanged" loads the all category.
     if (auto* all = qobject_cast<Option*>(FindControl(QStringLiteral("his_type_all"))))
         all->Selected(true);
@@ -316,17 +312,9 @@ void CDlgHisWnd::Notify(const TNotify& msg) {
             LoadHistory(Category::Answered);
         return;
     }
-    if (type != QLatin1String("click"))
+    if (type != QLatin1String("click") || OnCaptionButtonClick(sender))
         return;
-    if (sender == m_closeButton)
-        Close();
-    else if (sender == m_minButton)
-        SendSysCommand(SysCommand::Minimize);
-    else if (sender == m_maxButton)
-        SendSysCommand(SysCommand::Maximize);
-    else if (sender == m_restoreButton)
-        SendSysCommand(SysCommand::Restore);
-    else if (name == QLatin1String("his_clear"))
+    if (name == QLatin1String("his_clear"))
         ClearHistory();
     else if (name == QLatin1String("btn_redial"))
         Redial(sender, false);

@@ -35,10 +35,6 @@ private:
     void Redial(Control* button, bool outsideLine);
     void DeleteSelectedRow();
 
-    Control* m_closeButton = nullptr;
-    Control* m_maxButton = nullptr;
-    Control* m_restoreButton = nullptr;
-    Control* m_minButton = nullptr;
     // The row whose time and buttons are shown; none after a clear or delete.
     QPointer<Control> m_expandedRow;
 };

@@ -201,6 +201,26 @@ private slots:
         delete w;
     }
 
+    void captionButtonsActOnTheDialog() {
+        QPointer<TestWindow> w = Open("main.xml");
+        w->captionButtons = true;
+        const auto click = [&w](const char* name) {
+            Control* button = w->FindControl(name);
+            QVERIFY(button && button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        };
+        click("maxbtn");
+        QTRY_VERIFY(w->isMaximized());
+        click("restorebtn");
+        QTRY_VERIFY(!w->isMaximized());
+        click("minbtn");
+        QTRY_VERIFY(w->isMinimized());
+        w->showNormal();
+        QTRY_VERIFY(!w->isMinimized());
+        click("closebtn");
+        QTRY_VERIFY(w.isNull());
+    }
+
     void roundedRegionAndMinimumSize() {
         QPointer<TestWindow> w = Open("main.xml");
         w->resize(300, 450);

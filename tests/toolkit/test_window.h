@@ -30,6 +30,7 @@ public:
     std::vector<int> keys;       // keys that reached OnKeyDown
     int initCalls = 0;
     bool vetoClose = false;
+    bool captionButtons = false; // clicks on the caption buttons act as in a dialog
 
     // Notes of one type, as "sender" strings.
     QStringList Of(const QString& type) const {
@@ -52,6 +53,8 @@ protected:
     void Notify(const TNotify& msg) override {
         notes.push_back(
             {msg.sType, msg.pSender ? msg.pSender->GetName() : QString(), msg.wParam, msg.lParam});
+        if (captionButtons && msg.sType == QLatin1String("click"))
+            OnCaptionButtonClick(msg.pSender);
     }
     void OnTimer(int id) override {
         ticks.push_back(id);

@@ -81,6 +81,22 @@ bool SkinWindow::OnKeyDown(QKeyEvent* event) {
     return false;
 }
 
+bool SkinWindow::OnCaptionButtonClick(const Control* sender) {
+    if (!sender)
+        return false;
+    if (sender == pm_.FindControl(QStringLiteral("closebtn")))
+        Close();
+    else if (sender == pm_.FindControl(QStringLiteral("minbtn")))
+        SendSysCommand(SysCommand::Minimize);
+    else if (sender == pm_.FindControl(QStringLiteral("maxbtn")))
+        SendSysCommand(SysCommand::Maximize);
+    else if (sender == pm_.FindControl(QStringLiteral("restorebtn")))
+        SendSysCommand(SysCommand::Restore);
+    else
+        return false;
+    return true;
+}
+
 void SkinWindow::OnSysCommand(SysCommand command) {
     switch (command) {
     case SysCommand::Minimize:

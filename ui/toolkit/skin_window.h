@@ -56,6 +56,10 @@ protected:
     virtual bool OnKeyDown(QKeyEvent* event);
     // Minimise, maximise, restore and close. The main window overrides it.
     virtual void OnSysCommand(SysCommand command);
+    // The dialogs' caption buttons: a click on closebtn, minbtn, maxbtn or
+    // restorebtn closes, minimises, maximises or restores the window. True
+    // when the clicked control was one of them.
+    bool OnCaptionButtonClick(const Control* sender);
     // A close request about to close the window; false keeps it open.
     virtual bool OnClose() { return true; }
     // Escape closes dialogs; the main window returns false.
