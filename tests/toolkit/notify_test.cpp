@@ -161,6 +161,20 @@ private slots:
         QCOMPARE(w_->Of("headerclick"), QStringList{"h_name"});
     }
 
+    void listRowsAnswerOnlyTheLeftButtonAndReturn() {
+        auto* rowB = Find<ListLabelElement>("row_b");
+        w_->notes.clear();
+        QTest::mouseClick(rowB, Qt::RightButton, {}, rowB->rect().center());
+        QTest::mouseDClick(rowB, Qt::RightButton, {}, rowB->rect().center());
+        QCOMPARE(w_->Types(), QStringList{});
+        rowB->setFocus();
+        QTest::keyClick(rowB, Qt::Key_A);
+        QCOMPARE(w_->Types(), QStringList{});
+        QTest::keyClick(rowB, Qt::Key_Return);
+        QTest::keyClick(rowB, Qt::Key_Enter);
+        QCOMPARE(w_->Of("itemactivate"), (QStringList{"row_b", "row_b"}));
+    }
+
     void rowsBuiltInCode() {
         auto* list = Find<List>("list");
         list->RemoveAll();

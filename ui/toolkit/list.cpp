@@ -42,6 +42,35 @@ void ListItem::ItemActivated(Control* self) {
             pm->SendNotify(self, QStringLiteral("itemactivate"));
 }
 
+bool ListItem::RowEvent(Control* self, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            self->setFocus(Qt::MouseFocusReason);
+            ItemPressed(self);
+        }
+        return true;
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            ItemActivated(self);
+        return true;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        ItemActivated(self);
+        return true;
+    }
+    case QEvent::Enter:
+    case QEvent::Leave:
+        hot_ = event->type() == QEvent::Enter;
+        self->update();
+        return false;
+    default:
+        return false;
+    }
+}
+
 void ListItem::PaintItemBackground(Control* self, QPainter& painter) {
     if (!list_)
         return;
@@ -58,70 +87,12 @@ void ListLabelElement::AssignText(const QString& text, bool plain) {
         combo->SyncItem(this);
 }
 
-void ListLabelElement::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        setFocus(Qt::MouseFocusReason);
-        ItemPressed(this);
-    }
-}
-
-void ListLabelElement::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        ItemActivated(this);
-}
-
-void ListLabelElement::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        ItemActivated(this);
-    else
-        event->ignore();
-}
-
-void ListLabelElement::enterEvent(QEnterEvent*) {
-    hot_ = true;
-    update();
-}
-
-void ListLabelElement::leaveEvent(QEvent*) {
-    hot_ = false;
-    update();
-}
-
 void ListLabelElement::PaintBkColor(QPainter& painter) {
     Label::PaintBkColor(painter);
     PaintItemBackground(this, painter);
 }
 
 // ---- ListContainerElement ----
-
-void ListContainerElement::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        setFocus(Qt::MouseFocusReason);
-        ItemPressed(this);
-    }
-}
-
-void ListContainerElement::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        ItemActivated(this);
-}
-
-void ListContainerElement::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        ItemActivated(this);
-    else
-        event->ignore();
-}
-
-void ListContainerElement::enterEvent(QEnterEvent*) {
-    hot_ = true;
-    update();
-}
-
-void ListContainerElement::leaveEvent(QEvent*) {
-    hot_ = false;
-    update();
-}
 
 void ListContainerElement::PaintBkColor(QPainter& painter) {
     Container::PaintBkColor(painter);

@@ -17,6 +17,9 @@ protected:
     // "itemactivate".
     void ItemPressed(Control* self);
     void ItemActivated(Control* self);
+    // The row's own handling of presses, double clicks, Return and hover;
+    // true when the event needs nothing more.
+    bool RowEvent(Control* self, QEvent* event);
     void PaintItemBackground(Control* self, QPainter& painter);
     bool hot_ = false;
 
@@ -36,11 +39,7 @@ public:
 
 protected:
     void AssignText(const QString& text, bool plain) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override { return RowEvent(this, event) || Label::event(event); }
     void PaintBkColor(QPainter& painter) override;
 };
 
@@ -52,11 +51,7 @@ public:
     QString GetClass() const override { return QStringLiteral("ListContainerElementUI"); }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override { return RowEvent(this, event) || Container::event(event); }
     void PaintBkColor(QPainter& painter) override;
 };
 
