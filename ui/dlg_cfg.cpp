@@ -43,6 +43,16 @@ Control* CDlgCfgWnd::Find(const char* name) const {
     return FindControl(QString::fromLatin1(name));
 }
 
+int CDlgCfgWnd::SelectedNumber(const char* list) const {
+    auto* combo = dynamic_cast<Combo*>(Find(list));
+    const Control* item = combo ? combo->GetItemAt(combo->GetCurSel()) : nullptr;
+    if (!item)
+        return -1;
+    bool ok = false;
+    const int number = item->GetUserData().toInt(&ok);
+    return ok ? number : -1;
+}
+
 QString CDlgCfgWnd::Text(const char* name) const {
     const Control* control = Find(name);
     return control ? control->GetText() : QString();

@@ -64,6 +64,9 @@ private:
     void OpenRecordFolder();
 
     Control* Find(const char* name) const;
+    // The number the selected item of a drop-down list carries; -1 without a
+    // selection.
+    int SelectedNumber(const char* list) const;
     QString Text(const char* name) const;
     void SetText(const char* name, const QString& text);
 

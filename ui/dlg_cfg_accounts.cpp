@@ -42,15 +42,8 @@ void RemoveFromStack(AccountRecord& slot) {
 } // namespace
 
 int CDlgCfgWnd::SelectedSlot() const {
-    auto* list = dynamic_cast<Combo*>(Find("acnt_list"));
-    if (!list)
-        return -1;
-    const Control* item = list->GetItemAt(list->GetCurSel());
-    if (!item)
-        return -1;
-    bool ok = false;
-    const int slot = item->GetUserData().toInt(&ok);
-    return ok && slot < kAccountSlots ? slot : -1;
+    const int slot = SelectedNumber("acnt_list");
+    return slot < kAccountSlots ? slot : -1;
 }
 
 void CDlgCfgWnd::FillAccountList() {

@@ -19,18 +19,6 @@ namespace {
 constexpr size_t kShownNameBytes = 37;
 constexpr size_t kDeviceNameBytes = 63;
 
-// The device index an item carries, -1 without a selection.
-int SelectedDevice(const Combo* list) {
-    if (!list)
-        return -1;
-    const Control* item = list->GetItemAt(list->GetCurSel());
-    if (!item)
-        return -1;
-    bool ok = false;
-    const int index = item->GetUserData().toInt(&ok);
-    return ok ? index : -1;
-}
-
 // The name of a device of the table filled when the window opened.
 std::string DeviceName(int index) {
     if (index < 0 || index >= kCfgSoundDeviceSlots)
@@ -92,8 +80,8 @@ void CDlgCfgWnd::FillSoundDevices() {
 }
 
 void CDlgCfgWnd::ApplySoundDevices() {
-    const int capture = SelectedDevice(dynamic_cast<Combo*>(Find("mic_list")));
-    const int playback = SelectedDevice(dynamic_cast<Combo*>(Find("spk_list")));
+    const int capture = SelectedNumber("mic_list");
+    const int playback = SelectedNumber("spk_list");
     // Without a choice the stack takes the system's default device of that kind.
     if (TelephonyRunning())
         pjsua_set_snd_dev(capture >= 0 ? capture : PJMEDIA_AUD_DEFAULT_CAPTURE_DEV,
