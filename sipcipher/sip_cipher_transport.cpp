@@ -4,7 +4,9 @@
 #include "sip_crypto_packet.h"
 #include "sip_crypto_table.h"
 
+#include <atomic>
 #include <cstring>
+#include <new>
 
 // The program's UDP SIP transport. It stands where pjsip's own UDP transport
 // would: a datagram transport whose key has a zero remote address is the one
@@ -23,7 +25,7 @@ struct CipherUdpTransport {
     pj_ioqueue_key_t* key;
     pj_grp_lock_t* grp_lock;
     pjsip_rx_data* rdata;
-    bool closing;
+    std::atomic<bool> closing; // set by Destroy, read by the ioqueue's receive callback
 };
 
 CipherUdpTransport* FromBase(pjsip_transport* tp) {
@@ -252,7 +254,7 @@ pj_status_t Attach(pjsip_endpoint* endpt, pj_sock_t sock, const pjsua_transport_
         pj_sock_close(sock);
         return PJ_ENOMEM;
     }
-    auto* tp = PJ_POOL_ZALLOC_T(pool, CipherUdpTransport);
+    auto* tp = new (pj_pool_zalloc(pool, sizeof(CipherUdpTransport))) CipherUdpTransport{};
     tp->sock = sock;
     tp->base.pool = pool;
     tp->base.endpt = endpt;
