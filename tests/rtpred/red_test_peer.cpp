@@ -47,7 +47,7 @@ Options g_opt;
 std::atomic<int> g_call{PJSUA_INVALID_ID};
 std::atomic<bool> g_confirmed{false};
 std::atomic<bool> g_disconnected{false};
-pjsua_conf_port_id g_tone_slot = PJSUA_INVALID_ID;
+std::atomic<pjsua_conf_port_id> g_tone_slot{PJSUA_INVALID_ID}; // read in the media callback
 
 void Say(const char* fmt, long value) {
     std::printf(fmt, value);
@@ -243,6 +243,11 @@ int main(int argc, char** argv) {
     if (RedCodecRegister(pjsua_get_pjmedia_endpt()) != PJ_SUCCESS)
         return 1;
 
+    // Before the transport exists: the worker thread reads the module list
+    // for every message it receives.
+    if (pjsip_endpt_register_module(pjsua_get_pjsip_endpt(), &g_relay_module) != PJ_SUCCESS)
+        return 1;
+
     pjsua_transport_config tcfg;
     pjsua_transport_config_default(&tcfg);
     tcfg.port = static_cast<unsigned>(g_opt.sip_port);
@@ -252,8 +257,6 @@ int main(int argc, char** argv) {
     if (pjsua_transport_create(PJSIP_TRANSPORT_UDP, &tcfg, &tid) != PJ_SUCCESS)
         return 1;
     if (pjsua_start() != PJ_SUCCESS)
-        return 1;
-    if (pjsip_endpt_register_module(pjsua_get_pjsip_endpt(), &g_relay_module) != PJ_SUCCESS)
         return 1;
     pjsua_set_null_snd_dev();
 
@@ -316,8 +319,9 @@ int main(int argc, char** argv) {
         else if (!WaitUntil([] { return g_disconnected.load(); }, (g_opt.seconds + 15) * 1000))
             rc = 4;
     }
-    pjsua_conf_remove_port(g_tone_slot);
-    pj_pool_release(pool);
+    // The bridge removes a port on its clock thread, later: pjsua_destroy()
+    // takes the tone out of the bridge synchronously and then frees all pools,
+    // the tone's among them.
     pjsua_destroy();
     return rc;
 }
