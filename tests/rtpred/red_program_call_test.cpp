@@ -3,7 +3,7 @@
 // passes the cipher relay to the peer, which registers the program's account
 // and answers its calls. The core's RTP passes the RTP relay, which may drop
 // packets on the way to the peer.
-#include "../telephony/telephony_start.h"
+#include "telephony_start.h"
 
 #include "call_window.h"
 #include "cipher_relay_process.h"
