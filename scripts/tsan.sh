@@ -32,11 +32,17 @@ export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp log_path=$logs/tsan second_deadlock_stack=1 history_size=4 ${TSAN_OPTIONS:-}"
 jobs=${QZV_TSAN_JOBS:-$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))}
 
+# The redundancy suite measures loss concealment on live calls, in real time:
+# it runs alone after the others, so that the sanitizer's slowdown of tests
+# running beside it does not reach the calls' media timing.
+realtime='^rtpred\.'
 status=0
-(cd "$build" && ctest -R "$suites" --output-on-failure --parallel "$jobs" --timeout 900 "$@") \
+(cd "$build" && ctest -R "$suites" -E "$realtime" --output-on-failure --parallel "$jobs" --timeout 900 "$@") \
   > "$logs/ctest.log" 2>&1 || status=$?
-# ctest's summary: from the pass rate to the end.
-sed -n '/tests passed, /,$p' "$logs/ctest.log"
+(cd "$build" && ctest -R "$realtime" --output-on-failure --parallel 1 --timeout 900 "$@") \
+  > "$logs/ctest-realtime.log" 2>&1 || status=$?
+# ctest's summaries: from the pass rate to the end.
+sed -s -n '/tests passed, /,$p' "$logs/ctest.log" "$logs/ctest-realtime.log"
 
 shopt -s nullglob
 reports=("$logs"/tsan.*)
@@ -47,5 +53,5 @@ if [ ${#reports[@]} -gt 0 ]; then
   echo "tsan: full reports in $logs" >&2
   exit 1
 fi
-[ "$status" -eq 0 ] || { echo "tsan: tests failed; see $logs/ctest.log" >&2; exit "$status"; }
+[ "$status" -eq 0 ] || { echo "tsan: tests failed; see $logs/ctest*.log" >&2; exit "$status"; }
 echo "tsan: no reports"
