@@ -7,20 +7,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 cache_root=${QZV_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/qzvphone-deps}
 mkdir -p "$cache_root"
 
-# A build is keyed by the stack's version and by our build settings: a change
-# of the settings builds anew. A finished build leaves a stamp.
-key=$(cat "$here/pj-config_site.h" "$0" | sha256sum | cut -c1-10)
-# QZV_PJ_FLAVOUR=tsan builds the stack instrumented with ThreadSanitizer into   # flavour
-# a prefix of its own. Lines ending in the flavour mark stay out of the plain    # flavour
-# build's key, so that the plain build keeps its key; a flavour's key covers     # flavour
-# the whole script and the flavour's name.                                       # flavour
-flavour=${QZV_PJ_FLAVOUR:-}                                                      # flavour
-case "$flavour" in                                                               # flavour
-  "") key=$({ cat "$here/pj-config_site.h"; grep -v ' # flavour$' "$0"; } | sha256sum | cut -c1-10) ;; # flavour
-  tsan) key=tsan-$({ cat "$here/pj-config_site.h" "$0"; echo tsan; } | sha256sum | cut -c1-10)        # flavour
-        export CC="${CC:-gcc} -fsanitize=thread" LDFLAGS="-fsanitize=thread" ;; # flavour
-  *) echo "build-pjproject: unknown flavour '$flavour' (known: tsan)" >&2; exit 1 ;; # flavour
-esac                                                                             # flavour
+# QZV_PJ_FLAVOUR=tsan builds the stack instrumented with ThreadSanitizer into
+# a prefix of its own.
+flavour=${QZV_PJ_FLAVOUR:-}
+case "$flavour" in
+  "") ;;
+  tsan) export CC="${CC:-gcc} -fsanitize=thread" LDFLAGS="-fsanitize=thread" ;;
+  *) echo "build-pjproject: unknown flavour '$flavour' (known: tsan)" >&2; exit 1 ;;
+esac
+
+# A build is keyed by the stack's version, our build settings and the flavour:
+# a change of any of them builds anew. A finished build leaves a stamp.
+key=${flavour:+$flavour-}$({ cat "$here/pj-config_site.h" "$0"; echo "$flavour"; } | sha256sum | cut -c1-10)
 existing=$(ls -d "$cache_root"/pjproject-*-"$key"/.built 2>/dev/null | sort -V | tail -n 1 || true)
 if [ -n "$existing" ]; then
   dirname "$existing"
