@@ -4,6 +4,7 @@
 // history. Screenshots of the idle window and of the call go to the build
 // folder.
 #include "carried_files.h"
+#include "child_process.h"
 #include "cipher_relay_process.h"
 #include "database.h"
 #include "sipp_process.h"
@@ -44,10 +45,7 @@ public:
         display_ = QStringLiteral(":%1").arg(number);
         return true;
     }
-    ~XServer() {
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
+    ~XServer() { StopChildProcess(process_); }
     QString display() const { return display_; }
 
 private:
@@ -182,8 +180,7 @@ TEST_F(DesktopTest, NumberTypedOnTheKeyboardIsCalledAndEscapeEndsTheCall) {
     EXPECT_TRUE(Screenshot(QStringLiteral("mainwork_after_call.png")));
     EXPECT_EQ(program.state(), QProcess::Running) << programOutput();
 
-    program.terminate();
-    program.waitForFinished(5000);
+    StopChildProcess(program);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "cipher_relay_process.h"
 
+#include "child_process.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -48,11 +50,5 @@ QStringList CipherRelayProcess::logLines() const {
 }
 
 void CipherRelayProcess::stop() {
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
+    StopChildProcess(process_);
 }

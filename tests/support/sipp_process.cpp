@@ -1,5 +1,7 @@
 #include "sipp_process.h"
 
+#include "child_process.h"
+
 #include "udp_ports.h"
 #include "wait_for.h"
 
@@ -77,11 +79,5 @@ QString SippProcess::errors() const {
 }
 
 void SippProcess::stop() {
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
+    StopChildProcess(process_);
 }
