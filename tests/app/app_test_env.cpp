@@ -53,6 +53,22 @@ void AppTest::TearDown() {
     std::filesystem::remove_all(tempDir_, ec);
 }
 
+std::vector<std::string> QueryRows(sqlite3* db, const std::string& sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::string line;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            line += (i ? "|" : "") + std::string(t ? t : "NULL");
+        }
+        out.push_back(line);
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;

@@ -25,6 +25,12 @@ protected:
     std::vector<Box> boxes_;
 };
 
+struct sqlite3;
+
+// Every row of a query on db, one text per row with the
+// columns joined by "|" (NULL for a null).
+std::vector<std::string> QueryRows(sqlite3* db, const std::string& sql);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);

@@ -44,20 +44,9 @@ protected:
 
     // One value per row, "a|b|c" for several columns.
     std::vector<std::string> Query(const std::string& sql) {
-        std::vector<std::string> out;
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open(DbPath().c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::string line;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                line += (i ? "|" : "") + std::string(t ? t : "NULL");
-            }
-            out.push_back(line);
-        }
-        sqlite3_finalize(stmt);
+        std::vector<std::string> out = QueryRows(db, sql);
         sqlite3_close(db);
         return out;
     }

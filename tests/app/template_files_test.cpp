@@ -1,4 +1,5 @@
 // The carried files as the build makes them.
+#include "app_test_env.h"
 #include "carried_data.h"
 
 #include <cstdint>
@@ -13,21 +14,7 @@ namespace {
 TEST(TemplateDatabase, HoldsExactlyTheFourTablesAndTheSettingsRow) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QZV_TEMPLATE_DB, &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    auto rows = [db](const char* sql) {
-        std::vector<std::string> out;
-        sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK) << sql;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::string line;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                line += (i ? "|" : "") + std::string(t ? t : "NULL");
-            }
-            out.push_back(line);
-        }
-        sqlite3_finalize(stmt);
-        return out;
-    };
+    auto rows = [db](const std::string& sql) { return QueryRows(db, sql); };
 
     EXPECT_EQ(rows("pragma page_size"), std::vector<std::string>{"1024"});
     EXPECT_EQ(rows("pragma encoding"), std::vector<std::string>{"UTF-8"});
