@@ -177,13 +177,7 @@ TEST_F(HistoryActionsTest, ClearDeletesTheChosenCategory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         ASSERT_TRUE(DbExec("delete from history"));
-        AddCall(1, 1, "10", "1001");
-        AddCall(1, 0, "0", "1002");
-        AddCall(2, 1, "20", "2001");
-        AddCall(2, 0, "0", "2002");
-        AddCall(2, 2, "0", "2003");
-        AddCall(2, 3, "0", "2004");
-        AddCall(1, 3, "0", "1003");
+        AddCallOfEveryKind();
         CDlgHisWnd* w = OpenHistory();
         ASSERT_NE(w, nullptr);
         Click(w, c.option);

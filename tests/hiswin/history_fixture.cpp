@@ -35,6 +35,16 @@ long long HistoryWindowTest::AddCall(int type, int answered, const std::string& 
                     {static_cast<long long>(type), static_cast<long long>(answered), length, number, time});
 }
 
+void HistoryWindowTest::AddCallOfEveryKind() {
+    AddCall(1, 1, "10", "1001");
+    AddCall(1, 0, "0", "1002");
+    AddCall(2, 1, "20", "2001");
+    AddCall(2, 0, "0", "2002");
+    AddCall(2, 2, "0", "2003");
+    AddCall(2, 3, "0", "2004");
+    AddCall(1, 3, "0", "1003");
+}
+
 void HistoryWindowTest::AddContact(const std::string& name, const std::string& phone) {
     DbExec("insert into addr (name, phone, type) values (?, ?, 0)", {name, phone});
 }

@@ -22,6 +22,9 @@ protected:
     // History rows as call control writes them; returns the row id.
     long long AddCall(int type, int answered, const std::string& length, const std::string& number,
                       const std::string& time = "2024-05-06 07:08:09");
+    // Seven rows covering every type and answered code: 1001-1003 outgoing,
+    // 2001-2004 incoming, 1003 inserted last.
+    void AddCallOfEveryKind();
     void AddContact(const std::string& name, const std::string& phone);
     int HistoryRowsInDatabase(const char* where = "1");
 

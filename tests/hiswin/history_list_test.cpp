@@ -70,13 +70,7 @@ TEST_F(HistoryListTest, LayoutTextsAndControls) {
 // Every category lists its own rows, newest first, with its count; choosing
 // the category already shown does not reload.
 TEST_F(HistoryListTest, CategoriesListTheirRowsNewestFirst) {
-    AddCall(1, 1, "10", "1001");
-    AddCall(1, 0, "0", "1002");
-    AddCall(2, 1, "20", "2001");
-    AddCall(2, 0, "0", "2002");
-    AddCall(2, 2, "0", "2003");
-    AddCall(2, 3, "0", "2004");
-    AddCall(1, 3, "0", "1003");
+    AddCallOfEveryKind();
     CreateMainWindow();
     CDlgHisWnd* w = OpenHistory();
     ASSERT_NE(w, nullptr);
