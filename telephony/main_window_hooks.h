@@ -15,6 +15,16 @@ struct MainWindowHooks {
     std::function<void()> loadRecentCalls;                      // refill the recent-numbers list
     std::function<void(int line)> selectLine;                   // line buttons count from 1
     std::function<void()> focusDialNumber;                      // focus edit_dialnum
+
+    // The named controls as the call code uses them; a missing control reads
+    // as an empty text.
+    std::function<bool(const char* name)> exists;
+    std::function<QString(const char* name)> text;
+    std::function<void(const char* name, const QString& text)> setText; // also repaints
+    std::function<void(const char* name, bool visible)> setVisible;
+    std::function<void(const char* name, const char* attribute, const QString& value)> setAttribute;
+    std::function<void(const char* name)> setFocus;
+    std::function<void()> showMainWindow; // normal size, activated
 };
 
 extern MainWindowHooks g_mainWindowHooks;

@@ -75,34 +75,34 @@ void CMainDlgWnd::ConnectTelephony() {
         }
     };
 
-    g_mainWindowControls.exists = [](const char* name) { return MainControl(name) != nullptr; };
-    g_mainWindowControls.text = [](const char* name) {
+    g_mainWindowHooks.exists = [](const char* name) { return MainControl(name) != nullptr; };
+    g_mainWindowHooks.text = [](const char* name) {
         Control* control = MainControl(name);
         return control ? control->GetText() : QString();
     };
-    g_mainWindowControls.setText = [](const char* name, const QString& text) {
+    g_mainWindowHooks.setText = [](const char* name, const QString& text) {
         if (Control* control = MainControl(name)) {
             control->SetText(text);
             control->Invalidate();
         }
     };
-    g_mainWindowControls.setVisible = [](const char* name, bool visible) {
+    g_mainWindowHooks.setVisible = [](const char* name, bool visible) {
         if (Control* control = MainControl(name))
             control->SetVisible(visible);
     };
-    g_mainWindowControls.setAttribute = [](const char* name, const char* attribute, const QString& value) {
+    g_mainWindowHooks.setAttribute = [](const char* name, const char* attribute, const QString& value) {
         if (Control* control = MainControl(name)) {
             control->SetAttribute(QString::fromLatin1(attribute), value);
             control->Invalidate();
         }
     };
-    g_mainWindowControls.setFocus = [](const char* name) {
+    g_mainWindowHooks.setFocus = [](const char* name) {
         if (Control* control = MainControl(name)) {
             control->SetFocus();
             control->Invalidate();
         }
     };
-    g_mainWindowControls.showMainWindow = [this] {
+    g_mainWindowHooks.showMainWindow = [this] {
         showNormal();
         raise();
         activateWindow();

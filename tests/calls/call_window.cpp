@@ -8,7 +8,7 @@ CallWindow::CallWindow() {
     controls_["edit_dialnum"].visible = false;
     controls_["rcd_stat"].visible = false;
 
-    MainWindowControls& c = g_mainWindowControls;
+    MainWindowHooks& c = g_mainWindowHooks;
     c.exists = [this](const char* name) { return controls_.count(name) != 0; };
     c.text = [this](const char* name) {
         auto it = controls_.find(name);
@@ -31,7 +31,14 @@ CallWindow::CallWindow() {
 }
 
 CallWindow::~CallWindow() {
-    g_mainWindowControls = MainWindowControls();
+    MainWindowHooks& c = g_mainWindowHooks;
+    c.exists = nullptr;
+    c.text = nullptr;
+    c.setText = nullptr;
+    c.setVisible = nullptr;
+    c.setAttribute = nullptr;
+    c.setFocus = nullptr;
+    c.showMainWindow = nullptr;
 }
 
 QString CallWindow::attribute(const std::string& name, const std::string& attr) const {

@@ -78,7 +78,6 @@ void MainWindowTest::TearDown() {
     delete window_;
     window_ = nullptr;
     g_mainWindowHooks = MainWindowHooks();
-    g_mainWindowControls = MainWindowControls();
     for (auto& id : g_callIds)
         id = -1;
     SetPopupMenuRunner(nullptr);
