@@ -410,11 +410,11 @@ TEST_F(StoredDataTest, UnreadableFileIsKeptAsideAndTheProgramRunsOnAFreshDatabas
     ExpectIntact(db_);
 }
 
-// ---- a full disk ---------------------------------------------------------------
+// ---- a full or read-only disk ------------------------------------------------
 
 // The per-user folder on a small tmpfs of its own, in a mount namespace of
 // this test process alone.
-class FullDiskTest : public StoredDataTest {
+class OwnDiskTest : public StoredDataTest {
 protected:
     void SetUp() override {
         StoredDataTest::SetUp();
@@ -428,10 +428,9 @@ protected:
         StoredDataTest::TearDown();
     }
 
-    void Mount(size_t bytes, bool remount = false) {
+    void Mount(size_t bytes, unsigned long flags = 0) {
         const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-        ASSERT_EQ(mount("tmpfs", dir_.c_str(), "tmpfs", remount ? MS_REMOUNT : 0, options.c_str()), 0)
-            << std::strerror(errno);
+        ASSERT_EQ(mount("tmpfs", dir_.c_str(), "tmpfs", flags, options.c_str()), 0) << std::strerror(errno);
         mounted_ = true;
     }
 
@@ -455,7 +454,7 @@ size_t Pages(size_t bytes) {
 // First start with room for the ring tone and the database but not for the
 // skin archive: the skin is not left behind in part, and each file that could
 // not be written is reported. With room again, the next start completes.
-TEST_F(FullDiskTest, FirstStartLeavesNoPartialFileAndTheNextStartCompletes) {
+TEST_F(OwnDiskTest, FirstStartLeavesNoPartialFileAndTheNextStartCompletes) {
     const size_t ring = Carried("qmx1.dat").size();
     const size_t database = Carried("qmx3.dat").size();
     const size_t skin = Carried("qmx2.dat").size();
@@ -469,7 +468,7 @@ TEST_F(FullDiskTest, FirstStartLeavesNoPartialFileAndTheNextStartCompletes) {
     ASSERT_EQ(BoxTexts(), std::vector<QString>{"Please run as Administrator.."});
     ExpectIntact(db_);
 
-    Mount(4 << 20, true);
+    Mount(4 << 20, MS_REMOUNT);
     boxes_.clear();
     StartAndQuit();
     EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx2.dat", "qmx3.dat"}));
@@ -482,7 +481,7 @@ TEST_F(FullDiskTest, FirstStartLeavesNoPartialFileAndTheNextStartCompletes) {
 
 // No room at all: nothing is written, in part or whole, and the program runs
 // without storage after saying so.
-TEST_F(FullDiskTest, FirstStartOnAFullDiskWritesNothing) {
+TEST_F(OwnDiskTest, FirstStartOnAFullDiskWritesNothing) {
     Mount(64 << 10);
     Fill();
 
@@ -494,7 +493,7 @@ TEST_F(FullDiskTest, FirstStartOnAFullDiskWritesNothing) {
                                     "Please run as Administrator..", "Missing config data!"}));
 
     ASSERT_EQ(unlink((dir_ + "/filler").c_str()), 0);
-    Mount(4 << 20, true);
+    Mount(4 << 20, MS_REMOUNT);
     boxes_.clear();
     StartAndQuit();
     EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx2.dat", "qmx3.dat"}));
@@ -504,7 +503,7 @@ TEST_F(FullDiskTest, FirstStartOnAFullDiskWritesNothing) {
 
 // The disk fills up while the program runs: the quit save cannot be written,
 // and what was stored before stays as it was.
-TEST_F(FullDiskTest, SaveOnAFullDiskKeepsTheStoredRows) {
+TEST_F(OwnDiskTest, SaveOnAFullDiskKeepsTheStoredRows) {
     Mount(1 << 20);
     PrepareUserFiles();
     StoreUserDatabase();
@@ -536,6 +535,29 @@ TEST_F(FullDiskTest, SaveOnAFullDiskKeepsTheStoredRows) {
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(Rows(db_, kAccountColumns), kNobodyAccounts);
     EXPECT_EQ(Rows(db_, kSystemColumns), kNobodySystem);
+}
+
+// A damaged file on a disk that has become read-only cannot be set aside:
+// it is left exactly as it is, the user is told, and nothing is stored.
+TEST_F(OwnDiskTest, DamagedFileThatCannotBeMovedIsLeftInPlace) {
+    Mount(1 << 20);
+    PrepareUserFiles();
+    WriteFile(db_, std::string(4096, 'z'));
+    Mount(1 << 20, MS_REMOUNT | MS_RDONLY);
+    boxes_.clear();
+
+    StartAndQuit();
+
+    EXPECT_EQ(ReadFile(db_), std::string(4096, 'z'));
+    EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx2.dat", "qmx3.dat"}));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<QString>{
+                  "Please run as Administrator..",
+                  QStringLiteral("The database file %1 cannot be used: file is not a database.\n\n"
+                                 "It has been left as it is. Nothing will be stored until it is "
+                                 "moved away.")
+                      .arg(db_.c_str()),
+              }));
 }
 
 } // namespace
