@@ -4,7 +4,11 @@
 #include "crash_handler.h"
 #include "folders.h"
 #include "message_box.h"
+#include "replace_file.h"
 
+#include <QtGlobal>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,38 +39,38 @@ bool CanOpenForReading(const std::string& path) {
     return true;
 }
 
-void WriteAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    size_t left = static_cast<size_t>(bytes.size());
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n <= 0)
-            return; // a full disk is not reported
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+// Anything at the path counts, even a dangling link or a folder.
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
 }
 
 } // namespace
 
-bool ExtractResourceFile(const std::string& path, CarriedResource resource, bool overwrite) {
-    if (!overwrite && CanOpenForReading(path))
-        return true;
-
+bool WriteCarriedFile(const std::string& path, CarriedResource resource) {
     const QByteArray bytes = CarriedData(FileName(resource));
     // The database holds the account passwords.
-    const bool privateFile = resource == CarriedResource::TemplateDatabase;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, privateFile ? 0600 : 0644);
-    if (fd < 0) {
-        ShowMessageBox(nullptr, QStringLiteral("Please run as Administrator.."), QString(), MsgButtons::Ok,
-                       MsgIcon::Error);
-        return false;
+    const mode_t mode = resource == CarriedResource::TemplateDatabase ? 0600 : 0644;
+    if (ReplaceFileWith(path, bytes.constData(), static_cast<size_t>(bytes.size()), mode))
+        return true;
+    qWarning("%s cannot be written: %s", path.c_str(), std::strerror(errno));
+    return false;
+}
+
+bool ExtractResourceFile(const std::string& path, CarriedResource resource, bool overwrite) {
+    if (!overwrite) {
+        // The user's database is never replaced, not even when it cannot be
+        // read: opening the database deals with such a file.
+        const bool keep =
+            resource == CarriedResource::TemplateDatabase ? Exists(path) : CanOpenForReading(path);
+        if (keep)
+            return true;
     }
-    if (privateFile)
-        fchmod(fd, 0600);
-    WriteAll(fd, bytes);
-    close(fd);
-    return true;
+    if (WriteCarriedFile(path, resource))
+        return true;
+    ShowMessageBox(nullptr, QStringLiteral("Please run as Administrator.."), QString(), MsgButtons::Ok,
+                   MsgIcon::Error);
+    return false;
 }
 
 void PrepareUserFiles() {

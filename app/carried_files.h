@@ -9,10 +9,15 @@ enum class CarriedResource {
     TemplateDatabase = 134, // "qmx3.dat"
 };
 
-// Writes a carried file to path. Without overwrite, a file that can already be
-// opened for reading is left alone. A file that cannot be written shows
-// "Please run as Administrator.." and gives false.
+// Writes a carried file to path. Without overwrite, a ring tone that can
+// already be opened for reading and a database that exists at all are left
+// alone. A file that cannot be written, in full, shows "Please run as
+// Administrator.." and gives false; whatever was at path then stays as it was.
 bool ExtractResourceFile(const std::string& path, CarriedResource resource, bool overwrite);
+
+// Writes a carried file to path, replacing what is there, and says nothing
+// to the user. False when it could not be written in full.
+bool WriteCarriedFile(const std::string& path, CarriedResource resource);
 
 // Start-up before any window: finds the two folders, then writes the ring tone
 // and the template database when they are missing and the skin archive always.

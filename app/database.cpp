@@ -1,12 +1,18 @@
 #include "database.h"
 
+#include "carried_files.h"
+#include "database_layout.h"
 #include "folders.h"
 #include "message_box.h"
 #include "text_helpers.h"
 
+#include <QDateTime>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 sqlite3* g_db = nullptr;
 
@@ -60,19 +66,102 @@ bool StepToEnd(sqlite3_stmt* stmt) {
 
 } // namespace
 
-void OpenDatabase() {
-    const std::string path = AnsiToUtf8(UserFilePath("qmx3.dat"));
+namespace {
+
+void ShowMissingConfigData() {
+    ShowMessageBox(nullptr, QStringLiteral("Missing config data!"), QStringLiteral("ERROR"), MsgButtons::Ok,
+                   MsgIcon::Error);
+}
+
+// Opens an existing file; why it cannot serve as the database when it cannot.
+sqlite3* OpenExisting(const std::string& path, std::string& problem) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(
-        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
-        g_db = nullptr;
-        ShowMessageBox(nullptr, QStringLiteral("Missing config data!"), QStringLiteral("ERROR"),
-                       MsgButtons::Ok, MsgIcon::Error);
-        return;
+    const int rc = sqlite3_open_v2(AnsiToUtf8(path).c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        // Another instance of the program may be writing the file just now.
+        sqlite3_busy_timeout(db, 2000);
+        problem = DatabaseProblem(db);
+    } else if (!db)
+        problem = sqlite3_errstr(rc);
+    else if (const int error = sqlite3_system_errno(db); error != 0)
+        problem = std::string(sqlite3_errmsg(db)) + " (" + std::strerror(error) + ")";
+    else
+        problem = sqlite3_errmsg(db);
+    if (problem.empty())
+        return db;
+    sqlite3_close(db);
+    return nullptr;
+}
+
+// A name beside path that nothing has yet: "<path>.<date>-<time>", with a
+// counter after it when that is taken too.
+std::string AsideName(const std::string& path) {
+    const std::string stamped =
+        path + "." + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    std::string name = stamped;
+    struct stat st {};
+    for (int n = 2; lstat(name.c_str(), &st) == 0; ++n)
+        name = stamped + "-" + std::to_string(n);
+    return name;
+}
+
+// Tells the user once what happened to a database file that could not be used.
+void ReportUnusableFile(const std::string& path, const std::string& problem, const std::string& aside,
+                        bool freshOpen) {
+    QString text = QStringLiteral("The database file %1 cannot be used: %2.\n\n")
+                       .arg(QString::fromStdString(path), QString::fromStdString(problem));
+    if (aside.empty())
+        text += QStringLiteral("It has been left as it is. Nothing will be stored until it is moved away.");
+    else if (freshOpen)
+        text += QStringLiteral("It has been kept unchanged as %1. The program goes on with a new database.")
+                    .arg(QString::fromStdString(aside));
+    else
+        text += QStringLiteral("It has been kept unchanged as %1, but a new database cannot be written. "
+                               "Nothing will be stored.")
+                    .arg(QString::fromStdString(aside));
+    qWarning("%s", qPrintable(text));
+    ShowMessageBox(nullptr, text, QStringLiteral("ERROR"), MsgButtons::Ok, MsgIcon::Warning);
+}
+
+// The file is made from the template only when there is none; a file that is
+// there but cannot be used is kept aside under a new name, never replaced.
+sqlite3* OpenUsableDatabase(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) {
+        // Its start-up write failed and has been reported; one more try.
+        if (!WriteCarriedFile(path, CarriedResource::TemplateDatabase)) {
+            ShowMissingConfigData();
+            return nullptr;
+        }
     }
-    g_db = db;
+    std::string problem;
+    if (sqlite3* db = OpenExisting(path, problem))
+        return db;
+    qWarning("%s cannot be used: %s", path.c_str(), problem.c_str());
+
+    const std::string aside = AsideName(path);
+    if (rename(path.c_str(), aside.c_str()) != 0) {
+        qWarning("%s cannot be renamed: %s", path.c_str(), std::strerror(errno));
+        ReportUnusableFile(path, problem, std::string(), false);
+        return nullptr;
+    }
+    std::string freshProblem;
+    sqlite3* db = nullptr;
+    if (WriteCarriedFile(path, CarriedResource::TemplateDatabase))
+        db = OpenExisting(path, freshProblem);
+    ReportUnusableFile(path, problem, aside, db != nullptr);
+    return db;
+}
+
+} // namespace
+
+void OpenDatabase() {
+    g_db = OpenUsableDatabase(UserFilePath("qmx3.dat"));
+    if (!g_db)
+        return;
+    // An older layout gets what the program writes, so that no save fails on it.
+    AddMissingTablesAndColumns(g_db);
 }
 
 int AtoiReading(const char* text) {
@@ -158,4 +247,24 @@ long long DbInsert(const char* sql, std::initializer_list<DbValue> params) {
     }
     sqlite3_finalize(stmt);
     return id;
+}
+
+bool DbTransaction(const std::function<bool()>& body, std::string& error) {
+    if (!g_db) {
+        error = "no database";
+        return false;
+    }
+    // Holding the connection keeps the other thread's statements (history
+    // rows) out of the transaction, so a rollback never takes them along.
+    const ConnectionLock lock;
+    if (!DbExec("BEGIN IMMEDIATE")) {
+        error = sqlite3_errmsg(g_db);
+        return false;
+    }
+    if (body() && DbExec("COMMIT"))
+        return true;
+    error = sqlite3_errmsg(g_db);
+    if (!sqlite3_get_autocommit(g_db))
+        DbExec("ROLLBACK");
+    return false;
 }

@@ -13,8 +13,12 @@ struct sqlite3_stmt;
 // be opened: every read then yields no rows and every write does nothing.
 extern sqlite3* g_db;
 
-// Opens "qmx3.dat" in the per-user folder into g_db. On failure shows
-// "Missing config data!" and leaves g_db null. The connection is never closed.
+// Opens "qmx3.dat" in the per-user folder into g_db. A missing file is made
+// from the template; a file that cannot be read as the program's database is
+// kept under a time-stamped name beside it and a fresh one is made, and the
+// user is told so. Tables and columns an older layout lacks are added. When no
+// database can be had, shows "Missing config data!" (or what kept the old
+// file in place) and leaves g_db null. The connection is never closed.
 void OpenDatabase();
 
 // A value bound to one "?" of a statement.
@@ -49,3 +53,8 @@ bool DbExec(const char* sql, std::initializer_list<DbValue> params = {});
 // Runs one insert and returns the new row's id, read before any other
 // statement on the connection can run; -1 when nothing was inserted.
 long long DbInsert(const char* sql, std::initializer_list<DbValue> params);
+
+// Runs body as one transaction that statements from other threads cannot
+// join: committed when body returns true, rolled back otherwise. False, with
+// the database's message in error, when anything failed.
+bool DbTransaction(const std::function<bool()>& body, std::string& error);

@@ -2,9 +2,11 @@
 
 #include "accounts.h"
 #include "database.h"
+#include "message_box.h"
 #include "paths.h"
 #include "settings.h"
 
+#include <QString>
 #include <string>
 
 namespace {
@@ -57,20 +59,42 @@ void LoadSettings() {
     ApplyDefaults(s);
 }
 
-void SaveSettingsAndAccounts() {
-    DbExec("delete from account");
-    for (const AccountRecord& a : g_accounts) {
-        if (a.reg_srv.empty())
-            continue;
-        DbExec("insert into account(reg_srv,reg_user,reg_pwd,reg_timeout,is_enable,is_default)"
-               "values(?, ?, ?, ?, ?, ?)",
-               {a.reg_srv, a.reg_user, a.reg_pwd, a.reg_timeout, Flag(a.is_enable), Flag(a.is_default)});
-    }
-    DbExec("delete from system");
-    const SystemSettings& s = g_settings;
-    DbExec("insert into system(local_sip_port,local_rtp_port_start,snd_tx_level,snd_rx_level,log_level,"
-           "microphone_dev,speaker_dev,rtp_red,first_run,rcd_path) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           {Number(s.local_sip_port), Number(s.local_rtp_port_start), Number(s.snd_tx_level),
-            Number(s.snd_rx_level), Number(s.log_level), s.microphone_dev, s.speaker_dev, Flag(s.rtp_red),
-            Flag(s.first_run), s.rcd_path});
+bool SaveSettingsAndAccounts() {
+    // Without a database the user has been told at start; there is nothing to do.
+    if (!g_db)
+        return false;
+    std::string error;
+    // All four steps or none: a failing insert must not leave the deletes done.
+    const bool saved = DbTransaction(
+        [] {
+            if (!DbExec("delete from account"))
+                return false;
+            for (const AccountRecord& a : g_accounts) {
+                if (a.reg_srv.empty())
+                    continue;
+                if (!DbExec("insert into account(reg_srv,reg_user,reg_pwd,reg_timeout,is_enable,is_default)"
+                            "values(?, ?, ?, ?, ?, ?)",
+                            {a.reg_srv, a.reg_user, a.reg_pwd, a.reg_timeout, Flag(a.is_enable),
+                             Flag(a.is_default)}))
+                    return false;
+            }
+            if (!DbExec("delete from system"))
+                return false;
+            const SystemSettings& s = g_settings;
+            return DbExec("insert into system(local_sip_port,local_rtp_port_start,snd_tx_level,snd_rx_level,"
+                          "log_level,microphone_dev,speaker_dev,rtp_red,first_run,rcd_path) "
+                          "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                          {Number(s.local_sip_port), Number(s.local_rtp_port_start), Number(s.snd_tx_level),
+                           Number(s.snd_rx_level), Number(s.log_level), s.microphone_dev, s.speaker_dev,
+                           Flag(s.rtp_red), Flag(s.first_run), s.rcd_path});
+        },
+        error);
+    if (saved)
+        return true;
+    const QString text = QStringLiteral("The settings and accounts cannot be saved: %1.\n\n"
+                                        "The ones saved before are kept unchanged.")
+                             .arg(QString::fromStdString(error));
+    qWarning("%s", qPrintable(text));
+    ShowMessageBox(nullptr, text, QStringLiteral("ERROR"), MsgButtons::Ok, MsgIcon::Error);
+    return false;
 }

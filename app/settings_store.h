@@ -6,6 +6,7 @@
 void LoadSettings();
 
 // The quit-time save: rewrites the account table from g_accounts (slots with
-// an empty server skipped, in slot order) and the settings row from g_settings.
-// Failing statements are ignored.
-void SaveSettingsAndAccounts();
+// an empty server skipped, in slot order) and the settings row from g_settings,
+// as one transaction. When any step fails nothing changes in the database, the
+// failure is logged and the user is told; the result is then false.
+bool SaveSettingsAndAccounts();

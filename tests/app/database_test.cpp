@@ -89,15 +89,4 @@ TEST_F(DatabaseTest, RowReadsNumbersTheWayAtoiDoesAndLeavesAbsentColumnsAlone) {
     EXPECT_EQ(fromNull, 0);
 }
 
-TEST_F(DatabaseTest, DamagedFileRunsWithoutStorage) {
-    sqlite3_close(g_db);
-    g_db = nullptr;
-    WriteFile(UserFilePath("qmx3.dat"), std::string(4096, 'z'));
-    OpenDatabase();
-    EXPECT_TRUE(boxes_.empty()); // the file opens; its statements fail silently
-    EXPECT_EQ(DbQuery("select * from system", {}, nullptr), 0);
-    EXPECT_EQ(DbInsert("insert into history(number) values('1')", {}), -1);
-    EXPECT_EQ(ReadFile(UserFilePath("qmx3.dat")), std::string(4096, 'z'));
-}
-
 } // namespace

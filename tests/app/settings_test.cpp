@@ -130,8 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "CREATE TABLE system (local_sip_port TEXT, microphone_dev);"
                  "insert into system values('5060', 'mic')",
                  5060, 20000, 30, 30, 0, false, "mic"},
-        LoadCase{"MissingRow", kSystemTable, 8060, 20000, 30, 30, 0, false, ""},
-        LoadCase{"NoTables", "", 8060, 20000, 30, 30, 0, false, ""}),
+        LoadCase{"MissingRow", kSystemTable, 8060, 20000, 30, 30, 0, false, ""}),
     [](const ::testing::TestParamInfo<LoadCase>& p) { return p.param.name; });
 
 TEST_F(SettingsTest, DefaultsAreSavedBackAsTheTemplateStoresThem) {
@@ -142,14 +141,6 @@ TEST_F(SettingsTest, DefaultsAreSavedBackAsTheTemplateStoresThem) {
             "select quote(local_sip_port), quote(local_rtp_port_start), quote(snd_tx_level), "
             "quote(snd_rx_level), quote(log_level), quote(rtp_red), quote(first_run), rcd_path from system"),
         std::vector<std::string>{"'8060'|'20000'|30|30|0|1|'0'|" + g_programDir});
-}
-
-TEST_F(SettingsTest, FileWithoutTablesStoresNothingSilently) {
-    StartWith("");
-    g_accounts[0].reg_srv = "pbx:5060";
-    SaveSettingsAndAccounts();
-    EXPECT_TRUE(Query("select name from sqlite_master").empty());
-    EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(SettingsTest, QuoteBackslashAndPercentSurviveSaveAndLoadInEveryTextField) {

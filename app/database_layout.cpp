@@ -1,0 +1,157 @@
+#include "database_layout.h"
+
+#include "carried_data.h"
+
+#include <QtGlobal>
+#include <cstring>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+struct Column {
+    std::string name;
+    std::string type;
+};
+
+struct Table {
+    std::string name;
+    std::string createSql;
+    std::vector<Column> columns;
+};
+
+std::string Text(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? text : "";
+}
+
+// Every row's first columns as texts; the failing result code, SQLITE_DONE
+// when all went well.
+int RowsResult(sqlite3* db, const std::string& sql, std::vector<std::vector<std::string>>& rows,
+               int columns) {
+    rows.clear();
+    sqlite3_stmt* stmt = nullptr;
+    if (const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr); rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return rc;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < columns; ++i)
+            row.push_back(Text(stmt, i));
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+bool Rows(sqlite3* db, const std::string& sql, std::vector<std::vector<std::string>>& rows, int columns) {
+    return RowsResult(db, sql, rows, columns) == SQLITE_DONE;
+}
+
+// A file another program holds locked is not damaged.
+bool Busy(int rc) {
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
+std::string Quoted(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::vector<Column> Columns(sqlite3* db, const std::string& table) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<Column> columns;
+    // table_info: cid, name, type, ...
+    if (Rows(db, "PRAGMA table_info(" + Quoted(table) + ")", rows, 3))
+        for (const auto& row : rows)
+            columns.push_back({row[1], row[2]});
+    return columns;
+}
+
+// The carried template is the one description of the layout: read it from an
+// in-memory copy.
+std::vector<Table> ReadTemplateTables() {
+    std::vector<Table> tables;
+    const QByteArray bytes = CarriedData("qmx3.dat");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return tables;
+    }
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(bytes.size())));
+    if (copy) {
+        std::memcpy(copy, bytes.constData(), static_cast<size_t>(bytes.size()));
+        const auto size = static_cast<sqlite3_int64>(bytes.size());
+        if (sqlite3_deserialize(db, "main", copy, size, size,
+                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) == SQLITE_OK) {
+            std::vector<std::vector<std::string>> rows;
+            Rows(db, "select name, sql from sqlite_master where type = 'table' order by rowid", rows, 2);
+            for (const auto& row : rows)
+                tables.push_back({row[0], row[1], Columns(db, row[0])});
+        }
+    }
+    sqlite3_close(db);
+    return tables;
+}
+
+const std::vector<Table>& TemplateTables() {
+    static const std::vector<Table> tables = ReadTemplateTables();
+    return tables;
+}
+
+bool Exec(sqlite3* db, const std::string& sql) {
+    char* error = nullptr;
+    const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
+    if (!ok)
+        qWarning("database layout: %s failed: %s", sql.c_str(), error ? error : "");
+    sqlite3_free(error);
+    return ok;
+}
+
+} // namespace
+
+std::string DatabaseProblem(sqlite3* db) {
+    // Opening reads nothing: the check is the first real read of the file.
+    std::vector<std::vector<std::string>> rows;
+    if (const int rc = RowsResult(db, "PRAGMA quick_check", rows, 1); rc != SQLITE_DONE) {
+        if (!Busy(rc))
+            return sqlite3_errmsg(db);
+        qWarning("database is busy and cannot be checked: %s", sqlite3_errmsg(db));
+        return {};
+    }
+    if (rows.empty() || rows[0][0] != "ok")
+        return rows.empty() ? std::string("the check found nothing to read") : rows[0][0];
+    if (const int rc = RowsResult(db, "select name from sqlite_master where type = 'table'", rows, 1);
+        rc != SQLITE_DONE)
+        return Busy(rc) ? std::string() : std::string(sqlite3_errmsg(db));
+    for (const auto& row : rows)
+        for (const Table& table : TemplateTables())
+            if (row[0] == table.name)
+                return {};
+    return "it holds none of the program's tables";
+}
+
+bool AddMissingTablesAndColumns(sqlite3* db) {
+    bool ok = true;
+    for (const Table& table : TemplateTables()) {
+        const std::vector<Column> present = Columns(db, table.name);
+        if (present.empty()) {
+            ok = Exec(db, table.createSql) && ok;
+            continue;
+        }
+        for (const Column& column : table.columns) {
+            bool found = false;
+            for (const Column& have : present)
+                found = found || sqlite3_stricmp(have.name.c_str(), column.name.c_str()) == 0;
+            if (!found)
+                ok = Exec(db, "ALTER TABLE " + Quoted(table.name) + " ADD COLUMN " + Quoted(column.name) +
+                                  (column.type.empty() ? "" : " " + column.type)) &&
+                     ok;
+        }
+    }
+    return ok;
+}

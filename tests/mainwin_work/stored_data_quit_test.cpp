@@ -1,0 +1,61 @@
+// The real main window's start and confirmed quit over a user's database of
+// an older layout.
+#include "main_window_fixture.h"
+
+#include "accounts.h"
+#include "database.h"
+#include "stack.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+std::vector<std::string> FileRows(const std::string& path, const char* sql) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                row += (i ? "|" : "") + std::string(text ? text : "NULL");
+            }
+            rows.push_back(row);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+const char* const kAccounts =
+    "select reg_srv, reg_user, reg_pwd, reg_timeout, is_enable, is_default from account";
+
+// An account table without is_default, as an older layout has it: the account
+// reaches its slot at start and is still stored after the quit.
+TEST_F(MainWindowTest, AccountOfAnOlderLayoutIsLoadedAndKeptByQuit) {
+    const std::string db = home_.file("qmx3.dat");
+    ASSERT_TRUE(DbExec("ALTER TABLE account DROP COLUMN is_default"));
+    ASSERT_TRUE(DbExec("insert into account(reg_srv,reg_user,reg_pwd,reg_timeout,is_enable) "
+                       "values('127.0.0.1:9', '801', 'pw', '300', 0)"));
+    ASSERT_EQ(FileRows(db, "select reg_srv, reg_user, reg_pwd, reg_timeout, is_enable from account"),
+              std::vector<std::string>{"127.0.0.1:9|801|pw|300|0"});
+
+    CreateWindow();
+    WaitForStartup();
+    EXPECT_EQ(g_accounts[0].reg_user, "801");
+    EXPECT_EQ(g_accounts[0].reg_srv, "127.0.0.1:9");
+
+    answers_.push_back(MsgResult::Yes);
+    window_->Quit();
+
+    ASSERT_EQ(boxes_.size(), 1u); // the question only
+    EXPECT_EQ(boxes_[0].text, QString::fromUtf8("确认退出？"));
+    EXPECT_EQ(FileRows(db, kAccounts), std::vector<std::string>{"127.0.0.1:9|801|pw|300|0|0"});
+    EXPECT_EQ(FileRows(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_FALSE(TelephonyRunning());
+}
+
+} // namespace
