@@ -236,8 +236,8 @@ unsigned long PlayOut(pjmedia_codec_mgr* mgr, pj_caching_pool* cp, const Stream&
             if (!counted || seq < first_frame)
                 continue;
             const std::size_t f = static_cast<std::size_t>(seq - first_frame);
-            // Frame f is complete, and its packet leaves, at the end of its packet.
-            const double sent = (f / 2 + 1) * double(kPacketPtime);
+            // Packet n, frames 2n and 2n + 1, leaves at n * 20 ms.
+            const double sent = double(f / 2) * kPacketPtime;
             *delay_sum += now + j * double(kFramePtime) - sent;
             ++*played_count;
         }
