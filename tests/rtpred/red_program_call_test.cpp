@@ -5,9 +5,9 @@
 // the peer's packets on the way to the core: the core receives with its own
 // settings, jitter buffer included.
 //
-// QZV_RED_LOSS_SECONDS sets the length of the loss calls (6 s by default) for
-// a longer measurement run by hand; each call then prints the core's call
-// dump lines from its log.
+// QZV_RED_LOSS_SECONDS sets the length of the loss calls (6 s by default),
+// for a longer measurement run by hand. Each loss call prints the receive
+// lines of the call dump the stack writes to the core's log.
 #include "telephony_start.h"
 
 #include "call_window.h"
@@ -129,8 +129,8 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         const std::string log = text.str();
-        // An audio stream's line reads "RX pt=N, last update..."; a text
-        // stream's names its redundancy after the payload type.
+        // An audio stream's line reads "RX pt=N, last update:..."; a text
+        // stream's goes on with its redundancy after the payload type.
         std::size_t rx = log.size();
         while ((rx = rx == 0 ? std::string::npos : log.rfind("     RX pt=", rx - 1)) != std::string::npos) {
             const std::size_t comma = log.find(',', rx);
