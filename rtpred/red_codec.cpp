@@ -1,6 +1,7 @@
 #include "red_codec.h"
 
 #include "red_frames.h"
+#include "red_jitter.h"
 #include "red_payload.h"
 
 extern "C" {
@@ -313,6 +314,8 @@ void RedOnStreamPrecreate(pjsua_on_stream_precreate_param* prm) {
     pjmedia_stream_info& si = prm->stream_info.info.aud;
     if (!si.param || !IsRedInfo(&si.fmt))
         return;
+
+    RedSetJitterBuffer(&si);
 
     const bool tx = si.tx_pt == kRedPayloadType;
     const bool rx = si.rx_pt == kRedPayloadType;

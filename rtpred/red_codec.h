@@ -19,7 +19,9 @@ pj_status_t RedCodecRegister(pjmedia_endpt* endpt);
 pj_status_t RedCodecUnregister(pjmedia_endpt* endpt);
 
 // Call from pjsua's on_stream_precreate: hands the stream's negotiated
-// outgoing and incoming payload types to the codec the stream will open.
+// outgoing and incoming payload types to the codec the stream will open, and
+// gives a stream that receives payload type 104 the jitter buffer that keeps
+// the redundant block in time (red_jitter.h).
 void RedOnStreamPrecreate(pjsua_on_stream_precreate_param* prm);
 
 // Call from pjsua's on_call_sdp_created: pjmedia numbers dynamic codecs from

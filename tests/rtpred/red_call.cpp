@@ -12,9 +12,12 @@
 using namespace std::chrono_literals;
 
 bool ParseStats(const std::string& stats, CallResult* result) {
-    unsigned discard = 0, empty = 0, rtcp_loss = 0;
-    return std::sscanf(stats.c_str(), "lost=%u discard=%u empty=%u frames=%u rtcp_loss=%u", &result->lost,
-                       &discard, &empty, &result->packets, &rtcp_loss) == 5;
+    unsigned lost = 0, discard = 0, empty = 0, rtcp_loss = 0;
+    if (std::sscanf(stats.c_str(), "lost=%u discard=%u empty=%u frames=%u rtcp_loss=%u", &lost, &discard,
+                    &empty, &result->packets, &rtcp_loss) != 5)
+        return false;
+    result->lost = lost + empty;
+    return true;
 }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -125,12 +128,18 @@ std::string LossCaseName(const LossCase& c) {
 void ExpectRedConcealsFewerFrames(const LossCase& c, const CallResult& plain, const CallResult& red) {
     ::testing::Test::RecordProperty("plain_lost", std::to_string(plain.lost));
     ::testing::Test::RecordProperty("red_lost", std::to_string(red.lost));
-    std::printf("%s: dropped %u/%u packets; frames lost: plain %u, red %u\n", c.name, plain.dropped,
-                plain.packets + plain.dropped, plain.lost, red.lost);
+    std::printf("%s: dropped %u/%u packets; frames lost after repair: plain %u, red %u "
+                "(one block at best: %u)\n",
+                c.name, red.dropped, red.packets + red.dropped, plain.lost, red.lost,
+                2 * red.dropped_after_drop);
 
     ASSERT_GE(plain.dropped, 5u);
-    // Plain G.729 misses the frames of every dropped packet (the jitter buffer
-    // counts some of them as empty instead of lost when it runs dry).
+    // Plain G.729 misses the frames of every dropped packet: two lost frames,
+    // or, when the buffer has run dry, one empty get for the 20 ms.
     EXPECT_GE(plain.lost, plain.dropped / 2);
-    EXPECT_LE(red.lost, plain.lost * c.max_red_share) << "plain lost " << plain.lost;
+    // Beyond the frames of packets dropped together with their successor,
+    // which no single block brings back, red conceals a small share of what
+    // plain G.729 does.
+    EXPECT_LE(red.lost, 2 * red.dropped_after_drop + plain.lost * c.max_red_share)
+        << "plain lost " << plain.lost;
 }

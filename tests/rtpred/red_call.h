@@ -16,9 +16,12 @@
 
 struct CallResult {
     bool ok = false;
-    unsigned lost = 0;    // frames the receiving jitter buffer had to conceal
+    // Frames the receiving jitter buffer could not give at play-out: lost, or
+    // played out while it ran dry and refilled.
+    unsigned lost = 0;
     unsigned packets = 0; // RTP packets the receiver counted
     unsigned dropped = 0;
+    unsigned dropped_after_drop = 0; // lost to one redundant block as well
     std::string log;
 };
 
@@ -62,7 +65,8 @@ void ExpectRedLayoutInEveryPacket(const LoopbackCapture& capture, unsigned min_p
 struct LossCase {
     const char* name;
     std::function<RtpRelay::DropRule()> rule;
-    // Upper bound of red's concealed frames as a share of plain G.729's.
+    // Upper bound of red's concealed frames, beyond those no block could
+    // rebuild, as a share of plain G.729's.
     double max_red_share;
 };
 

@@ -44,6 +44,7 @@ CallResult RunCall(bool red, RtpRelay::DropRule drop, int seconds,
     const std::string stats = answerer.WaitForLine("STATS ", std::chrono::seconds(seconds + 20));
     result.ok = ParseStats(stats, &result);
     result.dropped = relay.dropped();
+    result.dropped_after_drop = relay.dropped_after_drop();
     const int a_rc = answerer.Wait(15s);
     const int b_rc = caller.Wait(15s);
     result.ok = result.ok && a_rc == 0 && b_rc == 0;

@@ -1,4 +1,5 @@
 #include "red_codec.h"
+#include "red_jitter.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,57 @@ TEST_F(RedCodecTest, ParseReadsLayoutOnlyWhenIncomingTypeIs104) {
                 EXPECT_EQ(frames[i].timestamp.u64, stamps[i]);
         } else {
             EXPECT_EQ(count, 5u) << "plain G.729: 45 bytes cut into 10-byte frames";
+        }
+    }
+}
+
+TEST_F(RedCodecTest, OnlyStreamsReceiving104GetTheRedJitterBuffer) {
+    pjmedia_codec_info pcmu{};
+    pcmu.type = PJMEDIA_TYPE_AUDIO;
+    pcmu.pt = 0;
+    pcmu.encoding_name = pj_str(const_cast<char*>("PCMU"));
+    pcmu.clock_rate = 8000;
+    pcmu.channel_cnt = 1;
+    struct Case {
+        const pjmedia_codec_info* fmt;
+        unsigned tx, rx;
+        bool red_buffer;
+    } cases[] = {{info_, 104, 104, true},
+                 {info_, 96, 104, true},
+                 {info_, 104, 96, false},
+                 {info_, 96, 96, false},
+                 // Another codec under the same number carries no blocks.
+                 {&pcmu, 104, 104, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("tx " + std::to_string(c.tx) + " rx " + std::to_string(c.rx));
+        pjmedia_codec_param param;
+        ASSERT_EQ(pjmedia_codec_mgr_get_default_param(mgr_, info_, &param), PJ_SUCCESS);
+        pjsua_on_stream_precreate_param prm;
+        pj_bzero(&prm, sizeof(prm));
+        prm.stream_info.type = PJMEDIA_TYPE_AUDIO;
+        pjmedia_stream_info& si = prm.stream_info.info.aud;
+        si.fmt = *c.fmt;
+        si.tx_pt = c.tx;
+        si.rx_pt = c.rx;
+        si.param = &param;
+        // What pjsua fills in from the program's media config.
+        si.jb_init = si.jb_min_pre = si.jb_max_pre = si.jb_max = -1;
+        si.jb_discard_algo = PJMEDIA_JB_DISCARD_PROGRESSIVE;
+        RedOnStreamPrecreate(&prm);
+        if (c.red_buffer) {
+            EXPECT_EQ(si.jb_init, kRedJitterBuffer.init_ms);
+            EXPECT_EQ(si.jb_min_pre, kRedJitterBuffer.min_prefetch_ms);
+            EXPECT_EQ(si.jb_max_pre, kRedJitterBuffer.max_prefetch_ms);
+            EXPECT_EQ(si.jb_max, kRedJitterBuffer.max_ms);
+            EXPECT_EQ(si.jb_discard_algo, kRedJitterBuffer.discard);
+            // At least one packet's worth beyond the packet interval.
+            EXPECT_GE(si.jb_min_pre, 40);
+        } else {
+            EXPECT_EQ(si.jb_init, -1);
+            EXPECT_EQ(si.jb_min_pre, -1);
+            EXPECT_EQ(si.jb_max_pre, -1);
+            EXPECT_EQ(si.jb_max, -1);
+            EXPECT_EQ(si.jb_discard_algo, PJMEDIA_JB_DISCARD_PROGRESSIVE);
         }
     }
 }

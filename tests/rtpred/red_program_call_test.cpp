@@ -1,8 +1,13 @@
 // Redundant G.729 between the program's telephony core and a pjsua peer, over
 // loopback. The core runs as the program starts it, with "red" on; its SIP
 // passes the cipher relay to the peer, which registers the program's account
-// and answers its calls. The core's RTP passes the RTP relay, which may drop
-// packets on the way to the peer.
+// and answers its calls. The RTP of both passes the RTP relay, which may drop
+// the peer's packets on the way to the core: the core receives with its own
+// settings, jitter buffer included.
+//
+// QZV_RED_LOSS_SECONDS sets the length of the loss calls (6 s by default),
+// for a longer measurement run by hand. Each loss call prints the receive
+// lines of the call dump the stack writes to the core's log.
 #include "telephony_start.h"
 
 #include "call_window.h"
@@ -12,8 +17,12 @@
 #include "tone_port.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -47,13 +56,14 @@ protected:
         return line;
     }
 
-    // One call from the core to a peer answering with or without "red"; the
-    // peer's jitter-buffer statistics describe the core's stream after the
-    // relay's losses. The core hangs up once the peer has its numbers.
+    // One call from the core to a peer answering with or without "red". The
+    // core's own stream statistics describe what it received after the
+    // relay's losses, from one second into the call until the peer has sent
+    // for `seconds`; the core hangs up then.
     CallResult Call(bool peerRed, RtpRelay::DropRule drop, int seconds,
                     const std::function<void(std::uint16_t)>& beforeCall = {}) {
         CallResult result;
-        RtpRelay relay(std::move(drop));
+        RtpRelay relay(std::move(drop), RtpRelay::Lossy::kFromAnswerer);
         ChildProcess peer({QZV_RED_TEST_PEER, "--answer", "--red", peerRed ? "1" : "0", "--seconds",
                            std::to_string(seconds), "--advertise-rtp", std::to_string(relay.front_port()),
                            "--send-rtp-to", std::to_string(relay.back_port()), "--sip-port",
@@ -90,8 +100,20 @@ protected:
             return fail("the call's audio did not start");
         pjsua_conf_connect(ToneSlot(), callSlot);
 
-        result.ok = ParseStats(LineFrom(peer, "STATS ", std::chrono::seconds(seconds + 20)), &result);
-        result.dropped = relay.dropped();
+        const pjsua_call_id call = g_callIds[0];
+        PumpEventsFor(1s);
+        pjsua_stream_stat first, last;
+        const bool counted = pjsua_call_get_stream_stat(call, 0, &first) == PJ_SUCCESS;
+        const unsigned dropped = relay.dropped();
+        const unsigned droppedAfterDrop = relay.dropped_after_drop();
+        const bool peerDone = !LineFrom(peer, "STATS ", std::chrono::seconds(seconds + 20)).empty();
+        result.ok = counted && peerDone && pjsua_call_get_stream_stat(call, 0, &last) == PJ_SUCCESS;
+        if (result.ok) {
+            result.lost = last.jbuf.lost + last.jbuf.empty - first.jbuf.lost - first.jbuf.empty;
+            result.packets = last.rtcp.rx.pkt - first.rtcp.rx.pkt;
+            result.dropped = relay.dropped() - dropped;
+            result.dropped_after_drop = relay.dropped_after_drop() - droppedAfterDrop;
+        }
         HangUpCurrentLine();
         // The BYE and its answer run on the stacks' own threads.
         const int rc = peer.Wait(15s);
@@ -99,6 +121,28 @@ protected:
         result.ok = result.ok && rc == 0;
         result.log = "peer rc " + std::to_string(rc) + ":\n" + peer.Output();
         return result;
+    }
+
+    // The audio receive lines of the last call dump the stack wrote to the log.
+    std::string LastCallDumpRx() const {
+        std::ifstream in(home_.appDataDir() + "/qmx_log.dat");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string log = text.str();
+        // An audio stream's line reads "RX pt=N, last update:..."; a text
+        // stream's goes on with its redundancy after the payload type.
+        std::size_t rx = log.size();
+        while ((rx = rx == 0 ? std::string::npos : log.rfind("     RX pt=", rx - 1)) != std::string::npos) {
+            const std::size_t comma = log.find(',', rx);
+            if (comma != std::string::npos && log.compare(comma, 14, ", last update:") == 0)
+                break;
+        }
+        if (rx == std::string::npos)
+            return "(no call dump in the log)\n";
+        std::size_t end = rx;
+        for (int line = 0; line < 3 && end != std::string::npos; ++line)
+            end = log.find('\n', end + 1);
+        return log.substr(rx, end == std::string::npos ? std::string::npos : end - rx + 1);
     }
 
     // The tone's pool goes with the stack.
@@ -132,14 +176,23 @@ TEST_F(RedProgramCall, TsharkReadsPreviousPayloadAsBlockInEveryPacketOfTheCore) 
 
 class RedProgramLoss : public RedProgramCall, public ::testing::WithParamInterface<LossCase> {};
 
+int LossSeconds() {
+    const char* text = std::getenv("QZV_RED_LOSS_SECONDS");
+    const int seconds = text ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : 6;
+}
+
 TEST_P(RedProgramLoss, RedundancyConcealsFewerFramesThanPlainG729) {
     const LossCase& c = GetParam();
     // The same core offers "red" first both times; a peer without it answers
-    // plain G.729. Both calls meet the same drops.
-    const CallResult plain = Call(false, c.rule(), 6);
+    // plain G.729. Both calls meet the same drops on the way to the core.
+    const int seconds = LossSeconds();
+    const CallResult plain = Call(false, c.rule(), seconds);
     ASSERT_TRUE(plain.ok) << plain.log;
-    const CallResult red = Call(true, c.rule(), 6);
+    std::printf("plain G.729, the core's call dump:\n%s", LastCallDumpRx().c_str());
+    const CallResult red = Call(true, c.rule(), seconds);
     ASSERT_TRUE(red.ok) << red.log;
+    std::printf("red, the core's call dump:\n%s", LastCallDumpRx().c_str());
     ExpectRedConcealsFewerFrames(c, plain, red);
 }
 

@@ -7,8 +7,9 @@
 //                     [--await-bye]
 //
 // Prints "SIP <port>" when ready, "RTP <port>" with the call's real RTP port,
-// and the answering side "STATS lost=.. discard=.. frames=.." before it hangs up
-// (or, with --await-bye, before it waits for the other side to hang up).
+// and the answering side "STATS lost=.. discard=.. empty=.. frames=.." for
+// the N seconds after the call's first one before it hangs up (or, with
+// --await-bye, before it waits for the other side to hang up).
 //
 // Facing the program through the cipher relay, the peer also answers REGISTER
 // with 200 (--registrar), gives the relay's address as its Contact so that
@@ -231,13 +232,9 @@ int main(int argc, char** argv) {
     pjsua_media_config_default(&media);
     media.no_vad = PJ_TRUE;
     media.ec_tail_len = 0;
-    // Loopback has no jitter, and the adaptive jitter buffer would shrink to
-    // nothing: hold a fixed 60 ms, as a call over a real network would, so
-    // that a lost packet's frames are still due when the next packet arrives.
-    media.jb_init = 60;
-    media.jb_min_pre = 60;
-    media.jb_max_pre = 60;
-    media.jb_discard_algo = PJMEDIA_JB_DISCARD_NONE;
+    // The jitter buffer stays the stack's, as in the program: a stream that
+    // receives payload type 104 gets the program's own through the precreate
+    // hook.
     if (pjsua_init(&cfg, &log, &media) != PJ_SUCCESS)
         return 1;
     if (RedCodecRegister(pjsua_get_pjmedia_endpt()) != PJ_SUCCESS)
@@ -298,14 +295,21 @@ int main(int argc, char** argv) {
         if (!WaitUntil([] { return g_confirmed.load(); }, 15000)) {
             rc = 3;
         } else {
-            std::this_thread::sleep_for(std::chrono::seconds(g_opt.seconds));
-            pjsua_stream_stat stat;
-            if (pjsua_call_get_stream_stat(g_call, 0, &stat) == PJ_SUCCESS) {
-                std::printf("STATS lost=%u discard=%u empty=%u frames=%u rtcp_loss=%u\n", stat.jbuf.lost,
-                            stat.jbuf.discard, stat.jbuf.empty, stat.rtcp.rx.pkt, stat.rtcp.rx.loss);
-                std::fflush(stdout);
+            // Counted from when the jitter buffer has filled.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            pjsua_stream_stat first, last;
+            if (pjsua_call_get_stream_stat(g_call, 0, &first) == PJ_SUCCESS) {
+                std::this_thread::sleep_for(std::chrono::seconds(g_opt.seconds));
+                rc = pjsua_call_get_stream_stat(g_call, 0, &last) == PJ_SUCCESS ? 0 : 4;
             } else {
                 rc = 4;
+            }
+            if (rc == 0) {
+                std::printf("STATS lost=%u discard=%u empty=%u frames=%u rtcp_loss=%u\n",
+                            last.jbuf.lost - first.jbuf.lost, last.jbuf.discard - first.jbuf.discard,
+                            last.jbuf.empty - first.jbuf.empty, last.rtcp.rx.pkt - first.rtcp.rx.pkt,
+                            last.rtcp.rx.loss - first.rtcp.rx.loss);
+                std::fflush(stdout);
             }
             if (!g_opt.await_bye || !WaitUntil([] { return g_disconnected.load(); }, 20000))
                 pjsua_call_hangup_all();

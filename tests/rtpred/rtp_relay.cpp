@@ -31,7 +31,7 @@ void SendTo(int fd, std::uint16_t port, const std::uint8_t* data, std::size_t le
 
 } // namespace
 
-RtpRelay::RtpRelay(DropRule drop) : drop_(std::move(drop)) {
+RtpRelay::RtpRelay(DropRule drop, Lossy lossy) : drop_(std::move(drop)), lossy_(lossy) {
     front_.fd = BindLoopback(&front_.port);
     back_.fd = BindLoopback(&back_.port);
     thread_ = std::thread([this] { Run(); });
@@ -62,9 +62,15 @@ void RtpRelay::Pump(Side& in, Side& out, bool may_drop, std::vector<std::uint8_t
     // What comes back for this sender goes out of `in` to out.target.
     if (out.target == 0)
         out.target = ntohs(from.sin_port);
-    if (may_drop && drop_ && drop_(index_++)) {
-        ++dropped_;
-        return;
+    if (may_drop) {
+        const bool drop = drop_ && drop_(index_++);
+        if (drop && last_dropped_)
+            ++dropped_after_drop_;
+        last_dropped_ = drop;
+        if (drop) {
+            ++dropped_;
+            return;
+        }
     }
     if (in.target == 0)
         in.waiting.emplace_back(buf.begin(), buf.begin() + n);
@@ -81,8 +87,8 @@ void RtpRelay::Run() {
         Flush(front_, back_);
         Flush(back_, front_);
         if (fds[0].revents & POLLIN)
-            Pump(front_, back_, true, buf);
+            Pump(front_, back_, lossy_ == Lossy::kFromCaller, buf);
         if (fds[1].revents & POLLIN)
-            Pump(back_, front_, false, buf);
+            Pump(back_, front_, lossy_ == Lossy::kFromAnswerer, buf);
     }
 }

@@ -10,13 +10,14 @@
 // told to send to one of the relay's ports (the caller to the front port, the
 // answerer to the back port) and the relay forwards to the other end's real
 // port, so that neither end sees packets from an address it does not send to.
-// Packets from the caller may be dropped by the rule, which sees each packet's
-// index; the answerer's packets all pass.
+// Packets of one direction, the caller's unless told otherwise, may be dropped
+// by the rule, which sees each packet's index; the other direction's all pass.
 class RtpRelay {
 public:
     using DropRule = std::function<bool(unsigned index)>;
+    enum class Lossy { kFromCaller, kFromAnswerer };
 
-    explicit RtpRelay(DropRule drop);
+    explicit RtpRelay(DropRule drop, Lossy lossy = Lossy::kFromCaller);
     ~RtpRelay();
 
     std::uint16_t front_port() const { return front_.port; }
@@ -26,6 +27,9 @@ public:
     void SetCallerPort(std::uint16_t port) { back_.target = port; }
     void SetAnswererPort(std::uint16_t port) { front_.target = port; }
     unsigned dropped() const { return dropped_; }
+    // Drops that came right after a drop: packets the next packet's block
+    // could not have rebuilt either.
+    unsigned dropped_after_drop() const { return dropped_after_drop_; }
 
 private:
     // One of the relay's sockets: what arrives on it goes out of the other
@@ -42,8 +46,11 @@ private:
 
     Side front_, back_;
     DropRule drop_;
+    Lossy lossy_;
     unsigned index_ = 0;
     std::atomic<unsigned> dropped_{0};
+    std::atomic<unsigned> dropped_after_drop_{0};
+    bool last_dropped_ = false;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
