@@ -134,7 +134,7 @@ void CDlgAddrWnd::AddContactRow(int id, const QString& name, const QString& phon
     Label* numberLabel = NewLabel("la_number", 120);
     Label* timeLabel = NewLabel(nullptr, 150);
     Label* idLabel = NewLabel("la_id", 0);
-    idLabel->SetVisible(false);
+    idLabel->SetOwnVisible(false);
     auto* actions = new HorizontalLayout;
     auto* dial = new Button;
     auto* edit = new Button;
@@ -177,7 +177,7 @@ void CDlgAddrWnd::AddContactRow(int id, const QString& name, const QString& phon
 
 void CDlgAddrWnd::ShowEditPanel(bool show) {
     if (Control* panel = FindControl(QStringLiteral("addr_edp")))
-        panel->SetVisible(show);
+        panel->SetOwnVisible(show);
 }
 
 void CDlgAddrWnd::SelectContactType(bool inside) {

@@ -102,9 +102,9 @@ void CDlgCfgWnd::ShowPage(int page) {
 
 void CDlgCfgWnd::ShowBasicGroup() {
     if (Control* advList = Find("cfg_adv_list"))
-        advList->SetVisible(false);
+        advList->SetOwnVisible(false);
     if (auto* basicList = dynamic_cast<List*>(Find("cfg_basic_list"))) {
-        basicList->SetVisible(true);
+        basicList->SetOwnVisible(true);
         basicList->SelectItem(0, false);
     }
     ShowPage(kAccountsPage);
@@ -113,9 +113,9 @@ void CDlgCfgWnd::ShowBasicGroup() {
 
 void CDlgCfgWnd::ShowAdvancedGroup() {
     if (Control* basicList = Find("cfg_basic_list"))
-        basicList->SetVisible(false);
+        basicList->SetOwnVisible(false);
     if (auto* advList = dynamic_cast<List*>(Find("cfg_adv_list"))) {
-        advList->SetVisible(true);
+        advList->SetOwnVisible(true);
         advList->SelectItem(0, false);
     }
     ShowPage(kHardwarePage);

@@ -143,9 +143,9 @@ void ExpandHistoryItem(Control* row, bool expand) {
         return;
     row->SetFixedHeight(expand ? kExpandedHeight : kCollapsedHeight);
     if (Control* actions = FindChildControl(row, QStringLiteral("call_his_act")))
-        actions->SetVisible(expand);
+        actions->SetOwnVisible(expand);
     if (Control* time = FindChildControl(row, QStringLiteral("call_time")))
-        time->SetVisible(expand);
+        time->SetOwnVisible(expand);
     if (Control* icon = FindChildControl(row, QStringLiteral("call_ico"))) {
         // The collapsed picture tells the direction: "in.png" or "out.png".
         const bool incoming = icon->GetBkImage().contains(QLatin1String("in"));
@@ -251,9 +251,9 @@ void CDlgHisWnd::Redial(Control* button, bool outsideLine) {
     if (outsideLine && !dial.startsWith(QLatin1Char('*')) && !dial.startsWith(QLatin1Char('#')))
         dial.prepend(QStringLiteral("*9"));
     if (Control* recent = MainWindowControl("last_callhis_list"))
-        recent->SetVisible(false);
+        recent->SetOwnVisible(false);
     if (Control* display = MainWindowControl("edit_dialnum")) {
-        display->SetVisible(true);
+        display->SetOwnVisible(true);
         display->SetPlainText(dial);
         display->Invalidate();
     }

@@ -88,7 +88,7 @@ void CMainDlgWnd::ConnectTelephony() {
     };
     g_mainWindowHooks.setVisible = [](const char* name, bool visible) {
         if (Control* control = MainControl(name))
-            control->SetVisible(visible);
+            control->SetOwnVisible(visible);
     };
     g_mainWindowHooks.setAttribute = [](const char* name, const char* attribute, const QString& value) {
         if (Control* control = MainControl(name)) {

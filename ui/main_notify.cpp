@@ -21,9 +21,9 @@ namespace {
 
 void ShowDisplayOrList(bool showDisplay, PaintManager& pm) {
     if (Control* list = pm.FindControl(QStringLiteral("last_callhis_list")))
-        list->SetVisible(!showDisplay);
+        list->SetOwnVisible(!showDisplay);
     if (Control* display = pm.FindControl(QStringLiteral("edit_dialnum")))
-        display->SetVisible(showDisplay);
+        display->SetOwnVisible(showDisplay);
 }
 
 // The digit a key dials, or 0 for a key that dials nothing. Top-row 3 and 8

@@ -50,11 +50,11 @@ TEST_F(AddrLayoutTest, EveryNamedControlIsThereWithItsKindAndText) {
         Control* control = Find(window, c.name);
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->GetClass(), QLatin1String(c.cls));
-        EXPECT_EQ(control->IsVisible(), c.visible);
+        EXPECT_EQ(control->IsOwnVisible(), c.visible);
         EXPECT_EQ(control->GetText(), c.text);
     }
     // The texts are read from hidden labels, and the options are one group.
-    EXPECT_FALSE(Find(window, "uistr_addr_del")->GetParent()->IsVisible());
+    EXPECT_FALSE(Find(window, "uistr_addr_del")->GetParent()->IsOwnVisible());
     auto* in = qobject_cast<Option*>(Find(window, "addr_in"));
     auto* out = qobject_cast<Option*>(Find(window, "addr_out"));
     EXPECT_FALSE(in->GetGroup().isEmpty());
@@ -107,7 +107,7 @@ TEST_F(AddrLayoutTest, RowsHoldTheirControlsInOneLineOfFixedHeight) {
         EXPECT_EQ(label->GetClass(), "LabelUI");
         EXPECT_EQ(label->GetName(), QLatin1String(c.name));
         EXPECT_EQ(label->GetMaxWidth(), c.maxWidth);
-        EXPECT_EQ(label->IsVisible(), c.visible);
+        EXPECT_EQ(label->IsOwnVisible(), c.visible);
     }
     Control* actions = line->GetItemAt(4);
     ASSERT_EQ(actions->GetCount(), 3);

@@ -142,7 +142,7 @@ void AddrWindowTest::Search(CDlgAddrWnd* window, const QString& text) {
 
 bool AddrWindowTest::Visible(CDlgAddrWnd* window, const char* name) {
     Control* control = Find(window, name);
-    return control && control->IsVisible();
+    return control && control->IsOwnVisible();
 }
 
 bool AddrWindowTest::Selected(CDlgAddrWnd* window, const char* option) {

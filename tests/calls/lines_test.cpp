@@ -24,10 +24,15 @@ protected:
 };
 
 struct IconCase {
+    const char* name;
     int kind;
     const char* selected;
     const char* normal;
 };
+
+void PrintTo(const IconCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LineIcons : public Lines, public ::testing::WithParamInterface<IconCase> {};
 
@@ -40,10 +45,12 @@ TEST_P(LineIcons, SetsAllFourPictures) {
     EXPECT_TRUE(window_.attribute("line_1", "selectedimage").isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, LineIcons,
-                         ::testing::Values(IconCase{0, "iconbutton_down.bmp", "iconbutton_hot.bmp"},
-                                           IconCase{1, "iconbutton_down_do.bmp", "iconbutton_hot_do.bmp"},
-                                           IconCase{2, "iconbutton_down_con.bmp", "iconbutton_hot_con.bmp"}));
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LineIcons,
+    ::testing::Values(IconCase{"Idle", 0, "iconbutton_down.bmp", "iconbutton_hot.bmp"},
+                      IconCase{"InProgress", 1, "iconbutton_down_do.bmp", "iconbutton_hot_do.bmp"},
+                      IconCase{"Connected", 2, "iconbutton_down_con.bmp", "iconbutton_hot_con.bmp"}),
+    [](const ::testing::TestParamInfo<IconCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Lines, IdlePictureFreesTheLineAndZeroesItsRecord) {
     g_callIds[2] = 7;

@@ -54,7 +54,7 @@ QString CfgWindowTest::CfgText(const char* name) const {
 
 bool CfgWindowTest::CfgVisible(const char* name) const {
     Control* control = CfgFind(name);
-    return control && control->IsVisible();
+    return control && control->IsOwnVisible();
 }
 
 void CfgWindowTest::CfgClick(const char* name) {

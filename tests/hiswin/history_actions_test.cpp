@@ -235,15 +235,15 @@ TEST_F(HistoryActionsTest, RedialShowsTheNumberOnTheMainWindowAndCloses) {
         ASSERT_TRUE(DbExec("delete from history"));
         AddCall(2, 1, "5", c.number);
         Find("edit_dialnum")->SetText(QString());
-        Find("edit_dialnum")->SetVisible(false);
-        Find("last_callhis_list")->SetVisible(true);
+        Find("edit_dialnum")->SetOwnVisible(false);
+        Find("last_callhis_list")->SetOwnVisible(true);
 
         QPointer<CDlgHisWnd> w = OpenHistory();
         ASSERT_TRUE(w);
         ClickInRow(Row(w, 0), c.button);
         EXPECT_EQ(Str(Find("edit_dialnum")->GetText()), c.shown);
-        EXPECT_TRUE(Find("edit_dialnum")->IsVisible());
-        EXPECT_FALSE(Find("last_callhis_list")->IsVisible());
+        EXPECT_TRUE(Find("edit_dialnum")->IsOwnVisible());
+        EXPECT_FALSE(Find("last_callhis_list")->IsOwnVisible());
         EXPECT_EQ(g_callIds[g_currentLine], -1);
         // The close request is posted; the window goes once it is handled.
         ASSERT_TRUE(WaitFor([&] { return w.isNull(); }, 2s));
@@ -289,11 +289,11 @@ TEST_F(HistoryActionsTest, CaptionButtonsMaximiseAndRestore) {
     ASSERT_NE(w, nullptr);
     Click(w, "maxbtn");
     ASSERT_TRUE(WaitFor([&] { return w->isMaximized(); }, 2s));
-    EXPECT_FALSE(w->FindControl(QStringLiteral("maxbtn"))->IsVisible());
-    EXPECT_TRUE(w->FindControl(QStringLiteral("restorebtn"))->IsVisible());
+    EXPECT_FALSE(w->FindControl(QStringLiteral("maxbtn"))->IsOwnVisible());
+    EXPECT_TRUE(w->FindControl(QStringLiteral("restorebtn"))->IsOwnVisible());
     Click(w, "restorebtn");
     ASSERT_TRUE(WaitFor([&] { return !w->isMaximized(); }, 2s));
-    EXPECT_TRUE(w->FindControl(QStringLiteral("maxbtn"))->IsVisible());
+    EXPECT_TRUE(w->FindControl(QStringLiteral("maxbtn"))->IsOwnVisible());
     Click(w, "minbtn");
     EXPECT_TRUE(WaitFor([&] { return w->isMinimized(); }, 2s));
 }

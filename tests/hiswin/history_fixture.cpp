@@ -96,8 +96,8 @@ QString HistoryWindowTest::Text(CDlgHisWnd* window, const char* name) {
 }
 
 bool HistoryWindowTest::IsExpanded(Control* row) {
-    return row->GetFixedHeight() == 45 && Part(row, "call_his_act")->IsVisible() &&
-           Part(row, "call_time")->IsVisible();
+    return row->GetFixedHeight() == 45 && Part(row, "call_his_act")->IsOwnVisible() &&
+           Part(row, "call_time")->IsOwnVisible();
 }
 
 void HistoryWindowTest::Click(Control* control) {

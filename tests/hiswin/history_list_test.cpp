@@ -57,11 +57,11 @@ TEST_F(HistoryListTest, LayoutTextsAndControls) {
         Control* c = w->FindControl(QString::fromLatin1(e.name));
         ASSERT_NE(c, nullptr) << e.name;
         EXPECT_EQ(Str(c->GetClass()), e.kind) << e.name;
-        EXPECT_EQ(c->IsVisible(), e.visible) << e.name;
+        EXPECT_EQ(c->IsOwnVisible(), e.visible) << e.name;
         EXPECT_EQ(Str(c->GetText()), Str(e.text)) << e.name;
     }
     // The text labels sit in a hidden store.
-    EXPECT_FALSE(w->FindControl(QStringLiteral("uistr_his_clear"))->GetParent()->IsVisible());
+    EXPECT_FALSE(w->FindControl(QStringLiteral("uistr_his_clear"))->GetParent()->IsOwnVisible());
     // The all category is chosen at opening.
     EXPECT_TRUE(qobject_cast<Option*>(w->FindControl(QStringLiteral("his_type_all")))->IsSelected());
     EXPECT_TRUE(boxes_.empty());

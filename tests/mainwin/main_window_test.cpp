@@ -215,7 +215,7 @@ void MainWindowTest::controls() {
     Control* c = window_->FindControl(name);
     QVERIFY2(c, qPrintable(name));
     QCOMPARE(c->GetClass(), kind);
-    QCOMPARE(c->IsVisible(), visible);
+    QCOMPARE(c->IsOwnVisible(), visible);
     if (kind != QLatin1String("ComboUI"))
         QCOMPARE(c->GetText(), text);
     QCOMPARE(c->GetToolTip(), tooltip);

@@ -282,6 +282,10 @@ struct SdpCase {
     const char* fmtp_value;
 };
 
+void PrintTo(const SdpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RedSdp : public RedCodecTest, public ::testing::WithParamInterface<SdpCase> {};
 
 TEST_P(RedSdp, RenumbersOnlyOffersAndKeepsNumbersUnique) {

@@ -39,6 +39,10 @@ struct ParseCase {
     std::vector<Expected> frames;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RedParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(RedParse, PrimaryFirstThenBlockStampedBack) {

@@ -97,6 +97,10 @@ struct LayoutCase {
     std::size_t primary_start;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RedReader : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(RedReader, ReadsOffsetLengthAndPrimaryStart) {

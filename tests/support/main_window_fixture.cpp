@@ -115,7 +115,7 @@ QString MainWindowTest::Text(const char* name) const {
 
 bool MainWindowTest::Visible(const char* name) const {
     Control* control = Find(name);
-    return control && control->IsVisible();
+    return control && control->IsOwnVisible();
 }
 
 void MainWindowTest::SetDisplay(const QString& number) {

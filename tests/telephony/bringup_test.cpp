@@ -49,6 +49,10 @@ struct CodecCase {
     std::vector<std::string> offered;
 };
 
+void PrintTo(const CodecCase& c, std::ostream* os) {
+    *os << "rtp_red " << (c.rtpRed ? "on" : "off");
+}
+
 class BringupCodecs : public TelephonyStart, public ::testing::WithParamInterface<CodecCase> {};
 
 TEST_P(BringupCodecs, OfferFollowsTheProgramsOrder) {

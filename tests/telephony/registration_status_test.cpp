@@ -18,6 +18,10 @@ struct StatusCase {
     const char* text; // expected status text
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.code << (c.enabled ? " enabled" : " disabled");
+}
+
 class RegistrationStatus : public ::testing::TestWithParam<StatusCase> {
 protected:
     void SetUp() override {

@@ -85,6 +85,10 @@ struct AnswerCase {
     const char* text;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RegistrationAnswer : public Registration, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(RegistrationAnswer, ShowsItsStatusText) {

@@ -186,18 +186,18 @@ private slots:
         Control* restore = w->FindControl("restorebtn");
         w->SendSysCommand(SysCommand::Maximize);
         QTRY_VERIFY(w->isMaximized());
-        QVERIFY(!max->IsVisible());
-        QVERIFY(restore->IsVisible());
+        QVERIFY(!max->IsOwnVisible());
+        QVERIFY(restore->IsOwnVisible());
         QTRY_COMPARE(w->geometry(), w->screen()->availableGeometry());
         w->SendSysCommand(SysCommand::Restore);
         QTRY_VERIFY(!w->isMaximized());
-        QVERIFY(max->IsVisible());
-        QVERIFY(!restore->IsVisible());
+        QVERIFY(max->IsOwnVisible());
+        QVERIFY(!restore->IsOwnVisible());
         // Minimising is no change of the maximised state.
         w->SendSysCommand(SysCommand::Minimize);
         QTRY_VERIFY(w->isMinimized());
-        QVERIFY(max->IsVisible());
-        QVERIFY(!restore->IsVisible());
+        QVERIFY(max->IsOwnVisible());
+        QVERIFY(!restore->IsOwnVisible());
         delete w;
     }
 

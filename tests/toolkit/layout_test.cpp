@@ -88,9 +88,9 @@ private slots:
     }
 
     void initialStateComesFromTheLayout() {
-        QVERIFY(!window_->FindControl("restorebtn")->IsVisible());
-        QVERIFY(window_->FindControl("maxbtn")->IsVisible());
-        QVERIFY(!window_->FindControl("strings")->IsVisible());
+        QVERIFY(!window_->FindControl("restorebtn")->IsOwnVisible());
+        QVERIFY(window_->FindControl("maxbtn")->IsOwnVisible());
+        QVERIFY(!window_->FindControl("strings")->IsOwnVisible());
         QVERIFY(Find<Option>("line_3")->IsSelected());
         QVERIFY(!Find<Option>("line_1")->IsSelected());
         QCOMPARE(Find<Slider>("slider")->GetValue(), 30);
@@ -138,9 +138,31 @@ private slots:
     }
 
     void showingAControlGivesItRoomAgain() {
-        window_->FindControl("restorebtn")->SetVisible(true);
+        window_->FindControl("restorebtn")->SetOwnVisible(true);
         QCOMPARE(window_->FindControl("restorebtn")->GetPos(), QRect(280 - 42 - 26, 0, 26, 18));
         QCOMPARE(window_->FindControl("title_text")->GetPos().width(), 280 - 42 - 26 * 3);
+    }
+
+    void tabPagesKeepTheirOwnVisibility() {
+        // Paging decides which page is on screen and leaves each page's own
+        // visibility alone: a page hidden by its own setting stays off screen
+        // when it becomes current, and comes back when shown again.
+        auto* tabs = Find<TabLayout>("tabs");
+        Control* page0 = window_->FindControl("page0");
+        Control* page1 = window_->FindControl("page1");
+        QVERIFY(tabs->SelectItem(0));
+        QVERIFY(page0->isVisibleTo(window_));
+        QVERIFY(!page1->isVisibleTo(window_));
+        QVERIFY(page1->IsOwnVisible());
+        page0->SetOwnVisible(false);
+        QVERIFY(tabs->SelectItem(1));
+        QVERIFY(page1->isVisibleTo(window_));
+        QVERIFY(tabs->SelectItem(0));
+        QVERIFY(!page0->IsOwnVisible());
+        QVERIFY(!page0->isVisibleTo(window_));
+        page0->SetOwnVisible(true);
+        QVERIFY(page0->isVisibleTo(window_));
+        QVERIFY(!page1->isVisibleTo(window_));
     }
 
     void listRowsTakeTheListsWidthOnceShown() {

@@ -102,7 +102,7 @@ private slots:
         PaintManager pm;
         auto* root = new VerticalLayout;
         auto* store = new Container;
-        store->SetVisible(false);
+        store->SetOwnVisible(false);
         auto* quit = Named<Label>("uistr_quit_alert");
         quit->SetText(QString::fromUtf8("确认退出？"));
         store->Add(quit);

@@ -25,7 +25,7 @@ bool Container::AddAt(Control* control, int index) {
     control->setParent(this);
     items_.insert(items_.begin() + index, control);
     control->Attach(this, GetManager());
-    control->QWidget::setVisible(control->IsVisible());
+    control->QWidget::setVisible(control->IsOwnVisible());
     Relayout();
     return true;
 }
@@ -69,9 +69,9 @@ void Container::Relayout() {
     const QRect area = rect().marginsRemoved(inset_);
     LayoutChildren(area);
     for (Control* child : items_) {
-        if (child->IsVisible() && child->IsFloat())
+        if (child->IsOwnVisible() && child->IsFloat())
             PlaceFloating(child);
-        if (child->IsVisible())
+        if (child->IsOwnVisible())
             child->Relayout();
     }
 }
@@ -87,7 +87,7 @@ void Container::PlaceFloating(Control* child) {
 
 void Container::LayoutChildren(const QRect& area) {
     for (Control* child : items_) {
-        if (!child->IsVisible() || child->IsFloat())
+        if (!child->IsOwnVisible() || child->IsFloat())
             continue;
         QRect r = area.marginsRemoved(child->GetPadding());
         if (child->GetFixedWidth() > 0)
@@ -114,7 +114,7 @@ struct LineItem {
 void LayoutLine(const std::vector<Control*>& items, const QRect& area, int spacing, bool vertical) {
     std::vector<LineItem> line;
     for (Control* c : items) {
-        if (!c->IsVisible() || c->IsFloat())
+        if (!c->IsOwnVisible() || c->IsFloat())
             continue;
         LineItem li{c};
         const QMargins p = c->GetPadding();
@@ -224,7 +224,7 @@ void TabLayout::SetAttribute(const QString& name, const QString& value) {
 void TabLayout::LayoutChildren(const QRect& area) {
     for (int i = 0; i < GetCount(); ++i) {
         Control* child = items_[static_cast<size_t>(i)];
-        const bool shown = i == current_ && child->IsVisible();
+        const bool shown = i == current_ && child->IsOwnVisible();
         child->QWidget::setVisible(shown);
         if (shown)
             child->setGeometry(area.marginsRemoved(child->GetPadding()));

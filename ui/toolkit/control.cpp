@@ -21,10 +21,10 @@ void Control::AssignText(const QString& text, bool plain) {
     update();
 }
 
-void Control::SetVisible(bool visible) {
-    if (visible_ == visible)
+void Control::SetOwnVisible(bool visible) {
+    if (ownVisible_ == visible)
         return;
-    visible_ = visible;
+    ownVisible_ = visible;
     QWidget::setVisible(visible);
     NeedParentUpdate();
 }
@@ -180,7 +180,7 @@ void Control::SetAttribute(const QString& name, const QString& value) {
     else if (name == "showhtml")
         showHtml_ = ParseBool(value);
     else if (name == "visible")
-        SetVisible(ParseBool(value));
+        SetOwnVisible(ParseBool(value));
     else if (name == "enabled")
         SetEnabled(ParseBool(value));
     update();

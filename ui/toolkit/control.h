@@ -34,8 +34,12 @@ public:
     // True when the text is drawn as markup.
     bool IsMarkupText() const { return showHtml_ && !plainText_; }
 
-    bool IsVisible() const { return visible_; }
-    virtual void SetVisible(bool visible);
+    // The control's own visibility, from the layout's "visible" attribute or
+    // code; containers give room only to controls that have it. Being on
+    // screen (Qt's isVisible) also needs every parent shown and, inside a tab
+    // layout, the page to be the current one; paging never changes this flag.
+    bool IsOwnVisible() const { return ownVisible_; }
+    virtual void SetOwnVisible(bool visible);
     bool IsEnabled() const { return enabled_; }
     virtual void SetEnabled(bool enabled);
     QString GetToolTip() const { return toolTip(); }
@@ -130,7 +134,7 @@ private:
     int borderSize_ = 0;
     QSize borderRound_;
     int fontIndex_ = -1;
-    bool visible_ = true;
+    bool ownVisible_ = true;
     bool enabled_ = true;
     bool showHtml_ = false;
     bool plainText_ = false;

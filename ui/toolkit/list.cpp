@@ -146,7 +146,7 @@ List::~List() {
 
 void List::SetAttribute(const QString& name, const QString& value) {
     if (name == "header")
-        header_->SetVisible(value != "hidden" && value != "false");
+        header_->SetOwnVisible(value != "hidden" && value != "false");
     else if (name == "inset")
         inset_ = ParseMargins(value);
     else if (name == "vscrollbar")
@@ -200,7 +200,7 @@ bool List::AddAt(Control* row, int index) {
         // A header from the layout replaces the built-in empty one.
         header->setParent(this);
         header->Attach(this, GetManager());
-        header->QWidget::setVisible(header->IsVisible());
+        header->QWidget::setVisible(header->IsOwnVisible());
         header_->Attach(nullptr, nullptr);
         header_->deleteLater();
         header_ = header;
@@ -221,7 +221,7 @@ bool List::AddAt(Control* row, int index) {
         row->SetAttribute(QStringLiteral("font"), QString::number(itemFont_));
     if (itemTextColor_.isValid() && !qobject_cast<Container*>(row))
         row->textColor_ = itemTextColor_;
-    row->QWidget::setVisible(row->IsVisible());
+    row->QWidget::setVisible(row->IsOwnVisible());
     if (current_ >= index)
         ++current_;
     Relayout();
@@ -302,7 +302,7 @@ void List::resizeEvent(QResizeEvent* event) {
 
 void List::Relayout() {
     QRect area = rect().marginsRemoved(inset_);
-    if (header_->IsVisible()) {
+    if (header_->IsOwnVisible()) {
         const int h = header_->GetFixedHeight() > 0 ? header_->GetFixedHeight() : kDefaultHeaderHeight;
         header_->setGeometry(area.left(), area.top(), area.width(), h);
         header_->Relayout();
@@ -323,7 +323,7 @@ void List::LayoutRows() {
     const int width = scroll_->viewport()->width() > 0 ? scroll_->viewport()->width() : area.width();
     int y = 0;
     for (Control* row : rows_) {
-        if (!row->IsVisible())
+        if (!row->IsOwnVisible())
             continue;
         const int h = row->GetFixedHeight() > 0 ? row->GetFixedHeight() : kDefaultRowHeight;
         row->setGeometry(0, y, width, h);

@@ -28,7 +28,7 @@ void PaintManager::AttachRoot(Control* root) {
     if (window_)
         root_->setParent(window_);
     root_->Attach(nullptr, this);
-    root_->QWidget::setVisible(root_->IsVisible());
+    root_->QWidget::setVisible(root_->IsOwnVisible());
     if (window_)
         root_->setGeometry(window_->rect());
     root_->Relayout();

@@ -215,9 +215,9 @@ void SkinWindow::SwapCaptionButtons() {
         return;
     wasMaximized_ = maximized;
     if (Control* max = pm_.FindControl(QStringLiteral("maxbtn")))
-        max->SetVisible(!maximized);
+        max->SetOwnVisible(!maximized);
     if (Control* restore = pm_.FindControl(QStringLiteral("restorebtn")))
-        restore->SetVisible(maximized);
+        restore->SetOwnVisible(maximized);
 }
 
 void SkinWindow::changeEvent(QEvent* event) {
