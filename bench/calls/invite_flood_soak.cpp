@@ -3,11 +3,14 @@
 // process's resident memory and open descriptors before and after, the rate
 // reached and the longest stall of the UI thread's event loop.
 //
-// The three callers that find a line ring for a second and cancel; every
-// other caller must be refused with 486. The program runs as users run it:
+// The callers that find a line ring for a while (a second by default; 0 makes
+// every ringing call a quick INVITE and CANCEL, the most sockets a flood can
+// make the program open and close) and cancel; every other caller must be
+// refused with 486. The program runs as users run it:
 // its own stack build and settings, its own callbacks.
 //
 // Usage: qzv_invite_flood_soak [invites, default 10000] [concurrent, default 500]
+//                              [ring ms, default 1000]
 #include "call_window.h"
 #include "cipher_relay_process.h"
 #include "database.h"
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int invites = argc > 1 ? std::max(10, std::atoi(argv[1])) : 10000;
     const int concurrent = argc > 2 ? std::max(1, std::atoi(argv[2])) : 500;
+    const int ringMs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 1000;
 
     TempDataHome home;
     TelephonyHost host;
@@ -120,10 +124,17 @@ int main(int argc, char** argv) {
     SippProcess::Options options{SippScenario("flood_invites.xml"), "", {}};
     options.calls = invites;
     options.timeoutSeconds = 3600;
-    // A caller that finds a line rings for a second (-d) and cancels.
-    options.extraArgs = {"-set",      "mport",  QString::number(PickFreeUdpPort()), "-d",
-                         "1000",      "-users", QString::number(concurrent),        "-trace_logs",
-                         "-log_file", log};
+    // A caller that finds a line rings for ringMs (-d) and cancels.
+    options.extraArgs = {"-set",
+                         "mport",
+                         QString::number(PickFreeUdpPort()),
+                         "-d",
+                         QString::number(ringMs),
+                         "-users",
+                         QString::number(concurrent),
+                         "-trace_logs",
+                         "-log_file",
+                         log};
     options.extraArgs << QStringLiteral("127.0.0.1:%1").arg(relaySippSide);
     CipherRelayProcess callersRelay;
     CipherRelayProcess::Options relayOptions{"", false};
@@ -148,6 +159,7 @@ int main(int argc, char** argv) {
     }
     const double seconds = static_cast<double>(flood.elapsed()) / 1000.0;
     tick.stop();
+    callersRelay.stop(); // its pipes were not open before either
     // Ended calls give their sockets back; let the stack's timers run out.
     WaitFor([] { return g_callIds[0] == -1 && g_callIds[1] == -1 && g_callIds[2] == -1; }, 10s);
     PumpEventsFor(2s);
@@ -156,9 +168,10 @@ int main(int argc, char** argv) {
 
     const int ringing = CountLogLines(log, "ringing");
     const int busy = CountLogLines(log, "busy");
-    std::printf("%d INVITEs in %.1f s (%.0f/s, up to %d at once): %d rang, %d refused with 486, "
-                "SIPp exit %d\n",
-                invites, seconds, invites / seconds, concurrent, ringing, busy, callers.exitCode());
+    std::printf(
+        "%d INVITEs in %.1f s (%.0f/s, up to %d at once, ringing %d ms): %d rang, %d refused with 486, "
+        "SIPp exit %d\n",
+        invites, seconds, invites / seconds, concurrent, ringMs, ringing, busy, callers.exitCode());
     std::printf("history rows written: %d\n", HistoryRows() - rowsBefore);
     std::printf("RSS before %ld kB, after %ld kB (%+ld kB)\n", rssBefore, rssAfter, rssAfter - rssBefore);
     std::printf("open descriptors before %ld, after %ld\n", fdsBefore, fdsAfter);
