@@ -10,7 +10,7 @@
 // its own stack build and settings, its own callbacks.
 //
 // Usage: qzv_invite_flood_soak [invites, default 10000] [concurrent, default 500]
-//                              [ring ms, default 1000]
+//                              [ring ms, default 1000] [stack log level, default 1]
 #include "call_window.h"
 #include "cipher_relay_process.h"
 #include "database.h"
@@ -52,9 +52,13 @@ long ResidentKilobytes() {
     return -1;
 }
 
-long OpenDescriptors() {
-    return static_cast<long>(
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+// What each open descriptor refers to (a file, socket:[inode], pipe:[inode]).
+QStringList OpenDescriptors() {
+    QStringList targets;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        targets << QFile::symLinkTarget(fds.filePath(fd));
+    return targets;
 }
 
 int CountLogLines(const QString& path, const char* prefix) {
@@ -80,6 +84,7 @@ int main(int argc, char** argv) {
     const int invites = argc > 1 ? std::max(10, std::atoi(argv[1])) : 10000;
     const int concurrent = argc > 2 ? std::max(1, std::atoi(argv[2])) : 500;
     const int ringMs = argc > 3 ? std::max(0, std::atoi(argv[3])) : 1000;
+    const std::string logLevel = argc > 4 ? argv[4] : "1";
 
     TempDataHome home;
     TelephonyHost host;
@@ -99,7 +104,7 @@ int main(int argc, char** argv) {
     StoreAccountRow(relay.address(), "801", "pw", "300", true, true);
     StoreSetting("local_sip_port", std::to_string(sipPort));
     StoreSetting("local_rtp_port_start", std::to_string(PickFreeUdpPort()));
-    StoreSetting("log_level", "1"); // errors only, as a flood would otherwise measure the log
+    StoreSetting("log_level", logLevel); // errors only by default: a flood would otherwise measure the log
     LoadSettings();
     if (!InitTelephony() || !WaitFor([] { return g_defaultAccount == 0 && g_accounts[0].online; }, 20s)) {
         std::fprintf(stderr, "the account did not register\n");
@@ -107,7 +112,7 @@ int main(int argc, char** argv) {
     }
     PumpEventsFor(1s);
     const long rssBefore = ResidentKilobytes();
-    const long fdsBefore = OpenDescriptors();
+    const QStringList fdsBefore = OpenDescriptors();
     const int rowsBefore = HistoryRows();
 
     // The UI thread's loop: the longest gap between two ticks of a 10 ms timer.
@@ -164,7 +169,7 @@ int main(int argc, char** argv) {
     WaitFor([] { return g_callIds[0] == -1 && g_callIds[1] == -1 && g_callIds[2] == -1; }, 10s);
     PumpEventsFor(2s);
     const long rssAfter = ResidentKilobytes();
-    const long fdsAfter = OpenDescriptors();
+    const QStringList fdsAfter = OpenDescriptors();
 
     const int ringing = CountLogLines(log, "ringing");
     const int busy = CountLogLines(log, "busy");
@@ -174,7 +179,15 @@ int main(int argc, char** argv) {
         invites, seconds, invites / seconds, concurrent, ringMs, ringing, busy, callers.exitCode());
     std::printf("history rows written: %d\n", HistoryRows() - rowsBefore);
     std::printf("RSS before %ld kB, after %ld kB (%+ld kB)\n", rssBefore, rssAfter, rssAfter - rssBefore);
-    std::printf("open descriptors before %ld, after %ld\n", fdsBefore, fdsAfter);
+    std::printf("open descriptors before %lld, after %lld\n", static_cast<long long>(fdsBefore.size()),
+                static_cast<long long>(fdsAfter.size()));
+    QStringList added = fdsAfter;
+    for (const QString& target : fdsBefore)
+        added.removeOne(target);
+    for (const QString& target : added)
+        std::printf("  new: %s\n", qPrintable(target));
+    if (callers.exitCode() != 0)
+        std::printf("SIPp's errors (last lines):\n%s\n", qPrintable(callers.errors().right(3000)));
     std::printf("longest stall of the UI loop: %lld ms\n", static_cast<long long>(longestStallMs));
     ShutdownTelephony();
     return callers.exitCode() == 0 && ringing + busy == invites ? 0 : 1;
