@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -172,12 +174,14 @@ void LogBusyHere() {
 }
 
 // The stack refuses a call without a transaction, so a caller that did not
-// get the 486 in time sends the same INVITE again: the Call-IDs of the last
-// refused calls tell it apart from a new caller. SIP worker only.
+// get the 486 in time sends the same INVITE again: the Call-IDs (hashed) of
+// the last refused calls tell it apart from a new caller. Called with the
+// stack's lock held, which keeps the list to one thread at a time.
 bool RefusedBefore(const pj_str_t& callId) {
-    static std::array<std::string, 1024> recent;
+    static std::array<std::size_t, 1024> recent{};
     static std::size_t next = 0;
-    const std::string id(callId.ptr, static_cast<std::size_t>(callId.slen));
+    const std::size_t id =
+        std::hash<std::string_view>{}(std::string_view(callId.ptr, static_cast<std::size_t>(callId.slen)));
     if (std::find(recent.begin(), recent.end(), id) != recent.end())
         return true;
     recent[next] = id;
