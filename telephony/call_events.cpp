@@ -8,6 +8,7 @@
 #include "sip_callbacks.h"
 
 #include "call_history.h"
+#include "call_setting.h"
 #include "call_texts.h"
 #include "lines.h"
 #include "main_window_controls.h"
@@ -18,7 +19,11 @@
 #include "tones.h"
 #include "ui_thread.h"
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -156,26 +161,82 @@ void ConnectActiveCall(pjsua_call_id callId, pjsua_conf_port_id slot) {
     PlayRingTone(false);
 }
 
+std::string NumberOfContact(const pj_str_t& contact) {
+    return NumberFromContact(std::string_view(contact.ptr, static_cast<std::size_t>(contact.slen)));
+}
+
+void ShowIncomingCallLater(pjsua_call_id callId, int line, const std::string& number) {
+    PostToUiThread([callId, line, text = AnsiToWide(number)] { ShowIncomingCall(callId, line, text); });
+}
+
+void LogBusyHere() {
+    pjsua_perror("sip_dial_process", "busy here!", PJ_SUCCESS);
+}
+
+// The stack refuses a call without a transaction, so a caller that did not
+// get the 486 in time sends the same INVITE again: the Call-IDs (hashed) of
+// the last refused calls tell it apart from a new caller. Called with the
+// stack's lock held, which keeps the list to one thread at a time.
+bool RefusedBefore(const pj_str_t& callId) {
+    static std::array<std::size_t, 1024> recent{};
+    static std::size_t next = 0;
+    const std::size_t id =
+        std::hash<std::string_view>{}(std::string_view(callId.ptr, static_cast<std::size_t>(callId.slen)));
+    if (std::find(recent.begin(), recent.end(), id) != recent.end())
+        return true;
+    recent[next] = id;
+    next = (next + 1) % recent.size();
+    return false;
+}
+
 } // namespace
 
 void OnIncomingCall(pjsua_acc_id, pjsua_call_id callId, pjsip_rx_data*) {
     pjsua_call_info info;
     if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS)
         return;
-    const std::string number = NumberFromContact(
-        std::string_view(info.remote_contact.ptr, static_cast<std::size_t>(info.remote_contact.slen)));
+    const std::string number = NumberOfContact(info.remote_contact);
     const int rowId = InsertHistoryRow(number, kHistoryIncoming);
     pjsua_call_set_user_data(callId, HistoryUserData(rowId));
 
     const int line = ClaimLineForIncomingCall(callId);
-    PostToUiThread([callId, line, text = AnsiToWide(number)] { ShowIncomingCall(callId, line, text); });
+    ShowIncomingCallLater(callId, line, number);
 
+    const pjsua_call_setting setting = AudioCallSetting();
     if (line != -1) {
-        pjsua_call_answer(callId, 180, nullptr, nullptr);
+        pjsua_call_answer2(callId, &setting, 180, nullptr, nullptr);
     } else {
-        pjsua_call_answer(callId, 486, nullptr, nullptr);
-        pjsua_perror("sip_dial_process", "busy here!", PJ_SUCCESS);
+        pjsua_call_answer2(callId, &setting, 486, nullptr, nullptr);
+        LogBusyHere();
     }
+}
+
+// The stack's call slots are the lines (scripts/pj-config_site.h).
+static_assert(PJSUA_MAX_CALLS == kLineCount, "the stack holds one call per line");
+
+void OnRejectedIncomingCall(const pjsua_on_rejected_incoming_call_param* param) {
+    // The stack holds one call per line, so a call it refused (486) for want
+    // of a call slot came while every line was busy: a missed call, as if
+    // OnIncomingCall had refused it.
+    if (!param || param->call_id != PJSUA_INVALID_ID || param->st_code != PJSIP_SC_BUSY_HERE || !param->rdata)
+        return;
+    const pjsip_cid_hdr* callId = param->rdata->msg_info.cid;
+    if (!callId || RefusedBefore(callId->id))
+        return;
+    const pjsip_msg* msg = param->rdata->msg_info.msg;
+    const auto* contact =
+        msg ? static_cast<const pjsip_contact_hdr*>(pjsip_msg_find_hdr(msg, PJSIP_H_CONTACT, nullptr))
+            : nullptr;
+    char text[PJSIP_MAX_URL_SIZE];
+    pj_str_t printed{text, 0};
+    if (contact && contact->uri) {
+        const int len = pjsip_uri_print(PJSIP_URI_IN_CONTACT_HDR, contact->uri, text, sizeof text);
+        printed.slen = len > 0 ? len : 0;
+    }
+    const std::string number = NumberOfContact(printed);
+    InsertHistoryRow(number, kHistoryIncoming);
+    ShowIncomingCallLater(PJSUA_INVALID_ID, -1, number);
+    LogBusyHere();
 }
 
 void OnCallState(pjsua_call_id callId, pjsip_event*) {

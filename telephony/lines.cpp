@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "call_history.h"
+#include "call_setting.h"
 #include "main_window_controls.h"
 #include "main_window_hooks.h"
 #include "recording.h"
@@ -57,8 +58,7 @@ void PlaceCall(int line) {
     // returns here.
     const int rowId = InsertHistoryRow(number, kHistoryOutgoing);
 
-    pjsua_call_setting setting;
-    pjsua_call_setting_default(&setting);
+    const pjsua_call_setting setting = AudioCallSetting();
     const pj_str_t target = pj_str(const_cast<char*>(uri.c_str()));
     pjsua_call_id callId = PJSUA_INVALID_ID;
     const pj_status_t status =
@@ -83,7 +83,8 @@ void AnswerCall(int line) {
         return;
     if (info.role != PJSIP_ROLE_UAS || info.state >= PJSIP_INV_STATE_CONNECTING)
         return; // confirmed, being connected, or our own outgoing call
-    if (pjsua_call_answer(callId, 200, nullptr, nullptr) != PJ_SUCCESS) {
+    const pjsua_call_setting setting = AudioCallSetting();
+    if (pjsua_call_answer2(callId, &setting, 200, nullptr, nullptr) != PJ_SUCCESS) {
         g_callIds[line] = -1;
         ReportDialError(std::string());
     }
@@ -152,7 +153,8 @@ void ActivateCurrentLine(bool resume) {
     if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS)
         return;
     if (resume) {
-        pjsua_call_reinvite(callId, PJSUA_CALL_UNHOLD, nullptr);
+        const pjsua_call_setting setting = AudioCallSetting(PJSUA_CALL_UNHOLD);
+        pjsua_call_reinvite2(callId, &setting, nullptr);
         if (CallMediaActive(info)) {
             ConnectLineToRecorder(line);
             ConnectToSoundDevice(info.conf_slot);

@@ -8,3 +8,5 @@ void OnIncomingCall(pjsua_acc_id acc_id, pjsua_call_id call_id, pjsip_rx_data* r
 void OnCallState(pjsua_call_id call_id, pjsip_event* e);
 void OnCallMediaState(pjsua_call_id call_id);
 void OnRegState(pjsua_acc_id acc_id);
+// An incoming call the stack refused by itself.
+void OnRejectedIncomingCall(const pjsua_on_rejected_incoming_call_param* param);

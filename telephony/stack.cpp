@@ -1,5 +1,6 @@
 #include "stack.h"
 
+#include "call_setting.h"
 #include "main_window_hooks.h"
 #include "message_box.h"
 #include "paths.h"
@@ -125,6 +126,7 @@ void OnStreamPrecreate(pjsua_call_id, pjsua_on_stream_precreate_param* param) {
 
 void OnCallSdpCreated(pjsua_call_id, pjmedia_sdp_session* sdp, pj_pool_t* pool,
                       const pjmedia_sdp_session* remote) {
+    RefuseNonAudioStreams(sdp, pool);
     RedOnCallSdpCreated(sdp, pool, remote);
 }
 
@@ -184,6 +186,7 @@ bool InitTelephony() {
     g_uaConfig.cb.on_reg_state = &OnRegState;
     g_uaConfig.cb.on_stream_precreate = &OnStreamPrecreate;
     g_uaConfig.cb.on_call_sdp_created = &OnCallSdpCreated;
+    g_uaConfig.cb.on_rejected_incoming_call = &OnRejectedIncomingCall;
     g_uaConfig.user_agent = pj_str(const_cast<char*>("KORVEL-QZV"));
 
     status = pjsua_init(&g_uaConfig, &g_logConfig, &g_mediaConfig);

@@ -34,6 +34,22 @@ TEST_F(CallFlow, IncomingCallOnIdleLineRingsAndDialAnswersIt) {
     ExpectSippPassed();
 }
 
+TEST_F(CallFlow, AnswerToAnOfferWithTextAcceptsTheAudioAlone) {
+    StartWithCaller("call_caller_text.xml"); // SIPp checks the answer
+    ASSERT_TRUE(WaitForText("stat_callout", "呼叫振铃.."));
+    DialOrAnswer();
+    ASSERT_TRUE(WaitForText("stat_callout", "呼叫建立：00:00:00"));
+    ASSERT_TRUE(WaitFor(
+        [] {
+            pjsua_call_info info;
+            return pjsua_call_get_info(g_callIds[0], &info) == PJ_SUCCESS &&
+                   info.media_status == PJSUA_CALL_MEDIA_ACTIVE;
+        },
+        10s));
+    ASSERT_TRUE(WaitFor([] { return g_callIds[0] == -1; }, 15s));
+    ExpectSippPassed();
+}
+
 TEST_F(CallFlow, FurtherCallsTakeIdleLinesAndAFourthIsRefusedBusy) {
     StartWithCaller("call_callers_four.xml");
     ASSERT_TRUE(WaitFor([] { return g_callIds[0] != -1; }, 15s));

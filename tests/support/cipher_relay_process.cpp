@@ -23,6 +23,10 @@ bool CipherRelayProcess::start(const Options& options) {
                      QStringLiteral("--log"),    logFile_};
     if (options.plainReplies)
         args << QStringLiteral("--plain-replies");
+    if (!options.programAddress.empty())
+        args << QStringLiteral("--program") << QString::fromStdString(options.programAddress);
+    if (options.sippSidePort != 0)
+        args << QStringLiteral("--relay-port") << QString::number(options.sippSidePort);
     process_.start(QStringLiteral(QZV_CIPHER_RELAY), args);
     if (!process_.waitForStarted(5000))
         return false;

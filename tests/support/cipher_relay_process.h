@@ -10,8 +10,10 @@
 class CipherRelayProcess {
 public:
     struct Options {
-        std::string sippAddress;   // "127.0.0.1:<port>"
-        bool plainReplies = false; // SIPp's answers go back to the program unciphered
+        std::string sippAddress;    // "127.0.0.1:<port>"
+        bool plainReplies = false;  // SIPp's answers go back to the program unciphered
+        std::string programAddress; // where SIPp's first datagrams go, when SIPp speaks first
+        uint16_t sippSidePort = 0;  // the port SIPp sends to; 0 picks a free one
     };
 
     CipherRelayProcess() = default;
