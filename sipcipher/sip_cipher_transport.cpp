@@ -1,6 +1,7 @@
 #include "sip_cipher.h"
 
 #include "sip_cipher_datagram.h"
+#include "sip_crypto_log.h"
 #include "sip_crypto_packet.h"
 #include "sip_crypto_table.h"
 
@@ -124,10 +125,15 @@ pj_status_t SendMsg(pjsip_transport* transport, pjsip_tx_data* tdata, const pj_s
         // Lives in the message's pool: a pending send still reads it later.
         char* datagram = static_cast<char*>(pj_pool_alloc(tdata->pool, static_cast<pj_size_t>(room)));
         const int sealed = SipCipherSealMessage(data, static_cast<int>(size), datagram, room);
-        if (sealed > 0) {
-            data = datagram;
-            size = sealed;
+        // The PBX expects every message ciphered: one that cannot be is not
+        // sent at all rather than sent plain.
+        if (sealed <= 0) {
+            PJ_LOG(1, (SIP_CRYPTO_SENDER, "message of %d bytes not sent: it could not be enciphered",
+                       static_cast<int>(size)));
+            return PJ_EINVALIDOP;
         }
+        data = datagram;
+        size = sealed;
     }
 
     tdata->op_key.tdata = tdata;
