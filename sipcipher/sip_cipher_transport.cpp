@@ -1,5 +1,6 @@
 #include "sip_cipher.h"
 
+#include "crash_stack.h"
 #include "sip_cipher_datagram.h"
 #include "sip_crypto_log.h"
 #include "sip_crypto_packet.h"
@@ -61,6 +62,7 @@ void DeliverDatagram(pjsip_rx_data* rdata, pj_ssize_t bytes_read) {
 }
 
 void OnReadComplete(pj_ioqueue_key_t* key, pj_ioqueue_op_key_t* op_key, pj_ssize_t bytes_read) {
+    ProvideCrashStack(); // the SIP worker
     // Datagrams that arrive together are handled in one go, up to a bound, so
     // that other sockets of the ioqueue get their turn.
     constexpr int kMaxImmediate = 50;
@@ -109,6 +111,7 @@ void OnWriteComplete(pj_ioqueue_key_t* key, pj_ioqueue_op_key_t* op_key, pj_ssiz
 
 pj_status_t SendMsg(pjsip_transport* transport, pjsip_tx_data* tdata, const pj_sockaddr_t* rem_addr,
                     int addr_len, void* token, pjsip_transport_callback callback) {
+    ProvideCrashStack();
     CipherUdpTransport* tp = FromBase(transport);
     PJ_ASSERT_RETURN(tdata, PJ_EINVAL);
     PJ_ASSERT_RETURN(tdata->op_key.tdata == nullptr, PJSIP_EPENDINGTX);

@@ -9,6 +9,7 @@
 
 #include "call_history.h"
 #include "call_texts.h"
+#include "crash_stack.h"
 #include "lines.h"
 #include "main_window_controls.h"
 #include "main_window_hooks.h"
@@ -159,6 +160,7 @@ void ConnectActiveCall(pjsua_call_id callId, pjsua_conf_port_id slot) {
 } // namespace
 
 void OnIncomingCall(pjsua_acc_id, pjsua_call_id callId, pjsip_rx_data*) {
+    ProvideCrashStack();
     pjsua_call_info info;
     if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS)
         return;
@@ -179,6 +181,7 @@ void OnIncomingCall(pjsua_acc_id, pjsua_call_id callId, pjsip_rx_data*) {
 }
 
 void OnCallState(pjsua_call_id callId, pjsip_event*) {
+    ProvideCrashStack();
     pjsua_call_info info;
     if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS)
         return;
@@ -208,6 +211,7 @@ void OnCallState(pjsua_call_id callId, pjsip_event*) {
 }
 
 void OnCallMediaState(pjsua_call_id callId) {
+    ProvideCrashStack();
     pjsua_call_info info;
     if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS || info.media_status != PJSUA_CALL_MEDIA_ACTIVE)
         return;

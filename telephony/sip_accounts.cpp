@@ -1,6 +1,7 @@
 #include "sip_accounts.h"
 
 #include "account_rows.h"
+#include "crash_stack.h"
 #include "database.h"
 #include "main_window_hooks.h"
 #include "sip_callbacks.h"
@@ -142,6 +143,7 @@ void ApplyRegistrationStatus(pjsua_acc_id acc_id, int status_code) {
 // queued, so it is applied on the UI thread, in order, once the slot holds
 // its id.
 void OnRegState(pjsua_acc_id acc_id) {
+    ProvideCrashStack();
     pjsua_acc_info info;
     if (pjsua_acc_get_info(acc_id, &info) != PJ_SUCCESS)
         return;
