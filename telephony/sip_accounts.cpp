@@ -6,7 +6,6 @@
 #include "main_window_hooks.h"
 #include "sip_callbacks.h"
 #include "stack.h"
-#include "text_helpers.h"
 #include "ui_thread.h"
 
 #include <QString>
