@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -31,6 +33,32 @@ volatile int g_neverDepth = -1;
 
 void Overflow(void*) {
     Recurse(0);
+}
+
+// Whether the worker has an alternate signal stack yet: 0 not known, 1 no, 2 yes.
+std::atomic<int> g_workerHasCrashStack{0};
+
+void Probe(void*) {
+    stack_t current{};
+    const bool has = sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0;
+    g_workerHasCrashStack = has ? 2 : 1;
+}
+
+// Waits (up to about five seconds) until the worker has taken the datagram
+// through our transport, judged by the alternate stack it then has.
+bool WaitForWorkerCrashStack() {
+    using namespace std::chrono_literals;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        g_workerHasCrashStack = 0;
+        if (pjsua_schedule_timer2(&Probe, nullptr, 0) != PJ_SUCCESS)
+            return false;
+        for (int wait = 0; wait < 100 && g_workerHasCrashStack == 0; ++wait)
+            std::this_thread::sleep_for(10ms);
+        if (g_workerHasCrashStack == 2)
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
 }
 
 // What a PBX's keep-alive looks like: two CR LF.
@@ -67,7 +95,9 @@ int main(int argc, char** argv) {
         return 4;
     if (!SendKeepAlive(sipPort))
         return 5;
-    std::this_thread::sleep_for(500ms);
+    // Overflows whatever the wait found: without an alternate stack the
+    // handler cannot run and the process dies without a dump.
+    WaitForWorkerCrashStack();
     if (pjsua_schedule_timer2(&Overflow, nullptr, 0) != PJ_SUCCESS)
         return 6;
     std::this_thread::sleep_for(20s);
