@@ -1,7 +1,6 @@
 #include "carried_files.h"
 
 #include "carried_data.h"
-#include "crash_handler.h"
 #include "folders.h"
 #include "message_box.h"
 #include "replace_file.h"
@@ -12,10 +11,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// The crash handler installs itself from a static initialiser; referring to it
-// here puts it into every program that runs this start-up.
-[[gnu::used]] static const bool* const kCrashHandlerAnchor = &g_crashHandlerInstalled;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "crash_handler.h"
 
+#include "crash_stack.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -8,15 +10,21 @@
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
-// Everything reached from the handler is async-signal-safe: no allocation, no
-// stdio, no locks but the spin flag below.
+// Everything reached from the handler is async-signal-safe (no allocation, no
+// stdio, no locks but the spin flag below) except the unwinder behind
+// backtrace(), which may take the dynamic loader's lock: it runs last, when
+// all else is on disk, and a watchdog ends a handler that hangs.
 namespace {
 
 constexpr size_t kPathMax = 4096;
+// A handler still running after this long has hung; SIGALRM ends the process.
+constexpr unsigned kWatchdogSeconds = 10;
+constexpr int kMaxFrames = 128;
 
 struct CrashHandlerState {
     char dump_path[kPathMax + 64];
@@ -28,9 +36,6 @@ CrashHandlerState g_crashRecord;
 CrashHandlerState* g_crashState = nullptr;
 // Crashes of two threads take turns; the first to finish ends the process.
 std::atomic_flag g_crashLock = ATOMIC_FLAG_INIT;
-
-// Room to run the handler when the crash was a stack overflow.
-alignas(16) char g_altStack[128 * 1024];
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
@@ -132,11 +137,6 @@ public:
         }
         used_ = 0;
     }
-    // Hands raw output of another writer (backtrace_symbols_fd) the file.
-    int fd() {
-        Flush();
-        return fd_;
-    }
     int error() const { return error_; }
 
 private:
@@ -194,6 +194,32 @@ void CopyMemoryMap(DumpWriter& out) {
     close(maps);
 }
 
+// Raw return addresses, innermost first; the memory map above tells which
+// file and offset each one belongs to. No symbol lookup here.
+void WriteBacktrace(DumpWriter& out) {
+    out.Put("backtrace:\n");
+    void* frames[kMaxFrames];
+    const int count = backtrace(frames, kMaxFrames);
+    for (int i = 0; i < count; ++i) {
+        out.Hex(reinterpret_cast<uintptr_t>(frames[i]));
+        out.Put("\n");
+    }
+}
+
+// Nothing may keep the handler from ending: SIGALRM in its default form (end
+// the process) is armed before anything else.
+void ArmWatchdog() {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(SIGALRM, &fallback, nullptr);
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+    alarm(kWatchdogSeconds);
+}
+
 void MakeDumpFileName(CrashHandlerState& state) {
     Text name(state.dump_path, sizeof state.dump_path);
     name << state.program_folder << state.program_name << "." << static_cast<long long>(time(nullptr))
@@ -231,6 +257,7 @@ void WriteMiniDump(int sig, siginfo_t* info, void* context) {
         signal(sig, SIG_DFL);
         return; // the fault repeats and the system's handling decides
     }
+    ArmWatchdog();
     while (g_crashLock.test_and_set(std::memory_order_acquire)) {
         const timespec pause{0, 1000000};
         nanosleep(&pause, nullptr);
@@ -242,11 +269,13 @@ void WriteMiniDump(int sig, siginfo_t* info, void* context) {
 
     char message[kPathMax + 256];
     message[0] = '\0';
-    const int fd = open(state.dump_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = open(state.dump_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         Text(message, sizeof message) << "Failed to create the mini-dump file '" << state.dump_path
                                       << "' (error " << static_cast<long long>(errno) << ")";
     } else {
+        // A file left by a crash in the same second keeps its mode on O_TRUNC.
+        fchmod(fd, 0600);
         DumpWriter out(fd);
         out.Put("qzvphone crash dump\nsignal ");
         out.Dec(sig);
@@ -262,11 +291,9 @@ void WriteMiniDump(int sig, siginfo_t* info, void* context) {
         out.Dec(static_cast<long long>(syscall(SYS_gettid)));
         out.Put("\n");
         WriteRegisters(out, context);
-        out.Put("backtrace:\n");
-        void* frames[128];
-        const int count = backtrace(frames, 128);
-        backtrace_symbols_fd(frames, count, out.fd());
         CopyMemoryMap(out);
+        out.Flush();
+        WriteBacktrace(out);
         out.Flush();
         if (out.error() != 0) {
             Text(message, sizeof message) << "Failed to save the mini-dump file to '" << state.dump_path
@@ -283,13 +310,12 @@ void WriteMiniDump(int sig, siginfo_t* info, void* context) {
 bool InstallCrashHandler() {
     g_crashState = &g_crashRecord;
 
-    stack_t alt{};
-    alt.ss_sp = g_altStack;
-    alt.ss_size = sizeof g_altStack;
-    sigaltstack(&alt, nullptr);
+    // The thread that starts the program; the others get theirs when they
+    // first enter our code.
+    ProvideCrashStack();
 
-    // The first backtrace() loads the unwinder; doing it here keeps the
-    // handler free of the dynamic loader.
+    // The first backtrace() loads the unwinder (libgcc_s); doing it here keeps
+    // that load out of the handler.
     void* warm[2];
     backtrace(warm, 2);
 

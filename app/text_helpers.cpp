@@ -10,10 +10,6 @@ std::string WideToAnsi(const QString& text) {
     return text.toStdString();
 }
 
-std::string WideToUtf8(const QString& text) {
-    return text.toStdString();
-}
-
 std::string AnsiToUtf8(std::string_view text) {
     return std::string(text);
 }

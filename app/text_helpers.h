@@ -5,13 +5,20 @@
 #include <string>
 #include <string_view>
 
-// Narrow text is UTF-8 here; wide text is the toolkit's QString (UTF-16).
-// Bytes that are not UTF-8 become U+FFFD on the way to wide text, and a lone
-// surrogate becomes the replacement character on the way back.
+// The design's four text conversions speak of a narrow code page ("Ansi"),
+// wide text and UTF-8. Here narrow text is UTF-8 and wide text is the
+// toolkit's QString (UTF-16), so they are plain UTF-8 conversions: AnsiToWide
+// is UTF-8 to QString, WideToAnsi and WideToUtf8 are one and the same QString
+// to UTF-8, and AnsiToUtf8 is a byte-exact copy (any file path survives).
+// The names are kept where the design uses them; other code converts with
+// QString::fromStdString / toStdString directly. Bytes that are not UTF-8
+// become U+FFFD on the way to a QString, and a lone surrogate becomes the
+// replacement character on the way back.
 QString AnsiToWide(std::string_view text);
 std::string WideToAnsi(const QString& text);
-std::string WideToUtf8(const QString& text);
-// Narrow text already is UTF-8: a byte-exact copy, so any file path survives.
+inline std::string WideToUtf8(const QString& text) {
+    return WideToAnsi(text);
+}
 std::string AnsiToUtf8(std::string_view text);
 
 // At most maxBytes bytes of text, cut back to a whole UTF-8 character.

@@ -21,11 +21,24 @@ esac
 key=${flavour:+$flavour-}$({ cat "$here/pj-config_site.h" "$0"; echo "$flavour"; } | sha256sum | cut -c1-10)
 existing=$(ls -d "$cache_root"/pjproject-*-"$key"/.built 2>/dev/null | sort -V | tail -n 1 || true)
 if [ -n "$existing" ]; then
+  # What was fetched and how it was verified, for the build log.
+  [ -f "$(dirname "$existing")/fetch.log" ] && sed 's/^/build-pjproject: cached: /' "$(dirname "$existing")/fetch.log" >&2
   dirname "$existing"
   exit 0
 fi
 
 fail() { echo "build-pjproject: $*" >&2; exit 1; }
+
+# The source is verified before it is built. First choice: apt checks
+# unstable's signed Release file with the machine's archive keyring (unstable
+# is signed by the current archive keys) and then the source files against the
+# checksums it lists. Where the keyring cannot, the tarball must be one whose
+# SHA-256 this build knows (taken from the signed Sources index).
+expected_version=2.17
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+known_tarballs=(
+  "6860c2f7604b4eee75f38151a9ef69774eb3f0c5286fc1d14bc1db2dc5a9e8aa asterisk_22.10.1+dfsg+~cs6.17.60671434.orig-Xpjproject.tar.xz 2.17"
+)
 
 # The mirror already configured on this machine, read from apt's own sources.
 mirror=$(grep -hE '^\s*(URIs:|deb )' /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list 2>/dev/null \
@@ -33,17 +46,33 @@ mirror=$(grep -hE '^\s*(URIs:|deb )' /etc/apt/sources.list /etc/apt/sources.list
 [ -n "$mirror" ] || fail "no Debian mirror found in the apt sources of this machine"
 
 work="$cache_root/src-fetch"
-rm -rf "$work"
-mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/sources"
-echo "deb-src [trusted=yes] $mirror unstable main" > "$work/apt/sources/unstable-src.list"
 aptopts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/apt/sources"
          -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache"
          -o APT::Sandbox::User=root)
-apt-get "${aptopts[@]}" update -qq || fail "apt-get update against $mirror unstable (deb-src) failed"
-(cd "$work" && apt-get "${aptopts[@]}" source --download-only asterisk) \
-  || fail "apt-get source --download-only asterisk failed: the pjproject source could not be fetched"
+# fetch <deb-src options>: the asterisk source package into $work.
+fetch() {
+  rm -rf "$work"
+  mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/sources"
+  echo "deb-src [$1] $mirror unstable main" > "$work/apt/sources/unstable-src.list"
+  apt-get "${aptopts[@]}" update -qq && (cd "$work" && apt-get "${aptopts[@]}" source --download-only asterisk)
+}
+verified=""
+if [ -r "$keyring" ] && fetch "signed-by=$keyring"; then
+  verified="apt checked unstable's signed Release file with $keyring, then the source files against its checksums"
+else
+  echo "build-pjproject: unstable's Release file could not be checked with $keyring; the tarball must match a known SHA-256" >&2
+  fetch "trusted=yes" || fail "apt-get source --download-only asterisk from $mirror unstable failed: the pjproject source could not be fetched"
+fi
 tarball=$(ls "$work"/asterisk_*.orig-Xpjproject.tar.xz 2>/dev/null | head -n 1)
 [ -n "$tarball" ] || fail "the asterisk source package holds no orig-Xpjproject tarball"
+sum=$(sha256sum "$tarball" | cut -d' ' -f1)
+if [ -z "$verified" ]; then
+  for entry in "${known_tarballs[@]}"; do
+    read -r known_sum known_name known_version <<<"$entry"
+    [ "$sum" = "$known_sum" ] && verified="SHA-256 matches the known $known_name (pjproject $known_version)"
+  done
+  [ -n "$verified" ] || fail "cannot verify $(basename "$tarball") (SHA-256 $sum): unstable's Release file could not be checked with $keyring and the tarball is none this build knows. Expected pjproject $expected_version: ${known_tarballs[*]}. Install debian-archive-keyring, or add the new tarball's SHA-256 to build-pjproject.sh once checked."
+fi
 
 mkdir -p "$work/src"
 tar -C "$work/src" -xJf "$tarball" || fail "could not extract $tarball"
@@ -51,6 +80,9 @@ src=$(ls -d "$work"/src/*/ | head -n 1)
 version=$(sed -n 's/^#define PJ_VERSION_NUM_MAJOR[^0-9]*\([0-9]*\).*/\1/p' "$src/pjlib/include/pj/config.h").$(sed -n 's/^#define PJ_VERSION_NUM_MINOR[^0-9]*\([0-9]*\).*/\1/p' "$src/pjlib/include/pj/config.h")
 [ "$version" != "." ] || version=$(basename "$tarball" | sed 's/.*~\?dfsg.*//;s/asterisk_//')
 prefix="$cache_root/pjproject-$version-$key"
+fetched="pjproject $version from $(basename "$tarball") (SHA-256 $sum)
+verified: $verified"
+sed 's/^/build-pjproject: /' <<<"$fetched" >&2
 echo "building pjproject $version into $prefix"
 
 cp "$here/pj-config_site.h" "$src/pjlib/include/pj/config_site.h"
@@ -68,6 +100,7 @@ sed -i 's/ bdimad_dev\.o//' "$src/pjmedia/build/Makefile"
   make install >"$work/install.log" 2>&1
 ) || fail "pjproject build failed; see the logs in $work"
 cp "$src/pjlib/include/pj/config_site.h" "$prefix/include/pj/config_site.h"
+echo "$fetched" > "$prefix/fetch.log"
 touch "$prefix/.built"
 # Keep the source beside the build: it is the reference for how the stack's API is used.
 rm -rf "$cache_root/pjproject-$version-src"

@@ -1,6 +1,8 @@
 #include "sip_cipher.h"
 
+#include "crash_stack.h"
 #include "sip_cipher_datagram.h"
+#include "sip_crypto_log.h"
 #include "sip_crypto_packet.h"
 #include "sip_crypto_table.h"
 
@@ -60,6 +62,7 @@ void DeliverDatagram(pjsip_rx_data* rdata, pj_ssize_t bytes_read) {
 }
 
 void OnReadComplete(pj_ioqueue_key_t* key, pj_ioqueue_op_key_t* op_key, pj_ssize_t bytes_read) {
+    ProvideCrashStack(); // the SIP worker
     // Datagrams that arrive together are handled in one go, up to a bound, so
     // that other sockets of the ioqueue get their turn.
     constexpr int kMaxImmediate = 50;
@@ -108,6 +111,7 @@ void OnWriteComplete(pj_ioqueue_key_t* key, pj_ioqueue_op_key_t* op_key, pj_ssiz
 
 pj_status_t SendMsg(pjsip_transport* transport, pjsip_tx_data* tdata, const pj_sockaddr_t* rem_addr,
                     int addr_len, void* token, pjsip_transport_callback callback) {
+    ProvideCrashStack();
     CipherUdpTransport* tp = FromBase(transport);
     PJ_ASSERT_RETURN(tdata, PJ_EINVAL);
     PJ_ASSERT_RETURN(tdata->op_key.tdata == nullptr, PJSIP_EPENDINGTX);
@@ -124,10 +128,15 @@ pj_status_t SendMsg(pjsip_transport* transport, pjsip_tx_data* tdata, const pj_s
         // Lives in the message's pool: a pending send still reads it later.
         char* datagram = static_cast<char*>(pj_pool_alloc(tdata->pool, static_cast<pj_size_t>(room)));
         const int sealed = SipCipherSealMessage(data, static_cast<int>(size), datagram, room);
-        if (sealed > 0) {
-            data = datagram;
-            size = sealed;
+        // The PBX expects every message ciphered: one that cannot be is not
+        // sent at all rather than sent plain.
+        if (sealed <= 0) {
+            PJ_LOG(1, (SIP_CRYPTO_SENDER, "message of %d bytes not sent: it could not be enciphered",
+                       static_cast<int>(size)));
+            return PJ_EINVALIDOP;
         }
+        data = datagram;
+        size = sealed;
     }
 
     tdata->op_key.tdata = tdata;

@@ -10,6 +10,7 @@
 #include "call_history.h"
 #include "call_setting.h"
 #include "call_texts.h"
+#include "crash_stack.h"
 #include "lines.h"
 #include "main_window_controls.h"
 #include "main_window_hooks.h"
@@ -192,6 +193,7 @@ bool RefusedBefore(const pj_str_t& callId) {
 } // namespace
 
 void OnIncomingCall(pjsua_acc_id, pjsua_call_id callId, pjsip_rx_data*) {
+    ProvideCrashStack();
     pjsua_call_info info;
     if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS)
         return;
@@ -240,6 +242,7 @@ void OnRejectedIncomingCall(const pjsua_on_rejected_incoming_call_param* param) 
 }
 
 void OnCallState(pjsua_call_id callId, pjsip_event*) {
+    ProvideCrashStack();
     pjsua_call_info info;
     if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS)
         return;
@@ -269,6 +272,7 @@ void OnCallState(pjsua_call_id callId, pjsip_event*) {
 }
 
 void OnCallMediaState(pjsua_call_id callId) {
+    ProvideCrashStack();
     pjsua_call_info info;
     if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS || info.media_status != PJSUA_CALL_MEDIA_ACTIVE)
         return;

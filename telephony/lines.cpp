@@ -7,7 +7,6 @@
 #include "main_window_hooks.h"
 #include "recording.h"
 #include "stack.h"
-#include "text_helpers.h"
 #include "tones.h"
 
 #include <string>
@@ -43,9 +42,16 @@ void ReportDialError(const std::string& uri) {
     pjsua_perror("main_dlg", uri.c_str(), PJ_SUCCESS);
 }
 
+// Frees the line only while it still holds the call (or nothing): a call the
+// worker put there in the meantime keeps its line.
+void ClearLineOfCall(int line, int callId) {
+    int expected = callId;
+    g_callIds[line].compare_exchange_strong(expected, -1);
+}
+
 // Places a call to the number from the default account on the current line.
 void PlaceCall(int line) {
-    const std::string number = WideToAnsi(ControlText("edit_dialnum"));
+    const std::string number = ControlText("edit_dialnum").toStdString();
     if (number.empty())
         return;
     SetControlText("stat_callout", MainWindowText("uistr_call_process"));
@@ -64,7 +70,9 @@ void PlaceCall(int line) {
     const pj_status_t status =
         pjsua_call_make_call(account.acc_id, &target, &setting, HistoryUserData(rowId), nullptr, &callId);
     if (status != PJ_SUCCESS) {
-        g_callIds[line] = -1;
+        // The line is stored only after a call was placed, so it holds -1 or
+        // an incoming call the worker claimed meanwhile: that one stays.
+        ClearLineOfCall(line, callId);
         ReportDialError(uri);
         return;
     }
@@ -85,7 +93,9 @@ void AnswerCall(int line) {
         return; // confirmed, being connected, or our own outgoing call
     const pjsua_call_setting setting = AudioCallSetting();
     if (pjsua_call_answer2(callId, &setting, 200, nullptr, nullptr) != PJ_SUCCESS) {
-        g_callIds[line] = -1;
+        // A call left without its line would ring on unseen: end it.
+        ClearLineOfCall(line, callId);
+        pjsua_call_hangup(callId, 0, nullptr, nullptr);
         ReportDialError(std::string());
     }
 }

@@ -10,6 +10,11 @@
 
 #include <pjsua-lib/pjsua.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 bool g_recording = false;
 int g_recorderId = -1;
 
@@ -39,6 +44,23 @@ pjsua_conf_port_id ActiveSlotOfLine(int line) {
     return info.conf_slot;
 }
 
+// A recording holds both sides of a call: the file is made owner-only before
+// the stack's writer opens it (which keeps the mode of an existing file).
+// Sets created when the file did not exist before.
+bool CreatePrivateFile(const std::string& path, bool& created) {
+    created = false;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        created = true;
+    else if (errno == EEXIST)
+        fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fchmod(fd, 0600) == 0;
+    close(fd);
+    return ok;
+}
+
 void StopRecording() {
     SetRecordButtonPictures(false);
     g_recording = false;
@@ -56,9 +78,12 @@ void StartRecording() {
 
     pjsua_recorder_id id = PJSUA_INVALID_ID;
     pj_status_t status = PJ_ENAMETOOLONG;
-    if (!path.empty() && TelephonyRunning()) {
+    bool created = false;
+    if (!path.empty() && TelephonyRunning() && CreatePrivateFile(path, created)) {
         const pj_str_t file = pj_str(const_cast<char*>(path.c_str()));
         status = pjsua_recorder_create(&file, 0, nullptr, 0, 0, &id);
+        if (status != PJ_SUCCESS && created)
+            unlink(path.c_str());
     }
     if (status != PJ_SUCCESS) {
         g_recording = false;

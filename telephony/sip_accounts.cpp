@@ -1,11 +1,11 @@
 #include "sip_accounts.h"
 
 #include "account_rows.h"
+#include "crash_stack.h"
 #include "database.h"
 #include "main_window_hooks.h"
 #include "sip_callbacks.h"
 #include "stack.h"
-#include "text_helpers.h"
 #include "ui_thread.h"
 
 #include <QString>
@@ -19,11 +19,6 @@ pjsua_acc_config g_accountConfig;
 namespace {
 
 constexpr const char* kSender = "sip_dial_process";
-constexpr int kStatusTextChars = 15;
-
-void SetStatusText(AccountRecord& slot, const QString& text) {
-    slot.status_text = text.left(kStatusTextChars).toStdString();
-}
 
 // A label text with its one "%d" replaced by a number; the text is never
 // used as a printf format.
@@ -33,10 +28,6 @@ QString WithNumber(const QString& pattern, int number) {
     if (at >= 0)
         text.replace(at, 2, QString::number(number));
     return text;
-}
-
-bool InUse(const AccountRecord& slot) {
-    return !slot.reg_srv.empty();
 }
 
 } // namespace
@@ -86,11 +77,7 @@ void LoadAccounts() {
     for (size_t k = 0; k < rows.size() && k < g_accounts.size(); ++k) {
         const AccountRow& row = rows[k];
         AccountRecord& slot = g_accounts[k];
-        slot.reg_user = CutUtf8(row.reg_user, 63);
-        slot.display_user = slot.reg_user;
-        slot.reg_pwd = CutUtf8(row.reg_pwd, 64);
-        slot.reg_srv = CutUtf8(row.reg_srv, 127);
-        slot.reg_timeout = CutUtf8(row.reg_timeout, 7);
+        SetAccountTexts(slot, row.reg_srv, row.reg_user, row.reg_pwd, row.reg_timeout);
         slot.is_enable = row.is_enable;
         slot.is_default = row.is_default;
         slot.online = false;
@@ -155,6 +142,7 @@ void ApplyRegistrationStatus(pjsua_acc_id acc_id, int status_code) {
 // queued, so it is applied on the UI thread, in order, once the slot holds
 // its id.
 void OnRegState(pjsua_acc_id acc_id) {
+    ProvideCrashStack();
     pjsua_acc_info info;
     if (pjsua_acc_get_info(acc_id, &info) != PJ_SUCCESS)
         return;

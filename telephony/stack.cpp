@@ -236,11 +236,12 @@ bool InitTelephony() {
 void ShutdownTelephony() {
     if (!g_running)
         return;
-    if (g_pool) {
-        pj_pool_release(g_pool);
-        g_pool = nullptr;
-    }
     UnregisterRedCodec();
+    // The program's pool goes after everything the stack holds: pjsua_destroy
+    // ends with the stack's pool factory, which gives back every pool still
+    // taken from it, ours included. Releasing it ourselves afterwards would
+    // free it twice.
     pjsua_destroy();
+    g_pool = nullptr;
     g_running = false;
 }

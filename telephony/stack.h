@@ -19,7 +19,8 @@ bool InitTelephony();
 // guarded by it.
 bool TelephonyRunning();
 
-// Releases the memory pool and destroys the stack (quit).
+// Destroys the stack (quit), which hangs up the calls, unregisters the
+// accounts and, last, gives back the program's memory pool.
 void ShutdownTelephony();
 
 // Logs title and status, destroys the stack and ends the process with code 1.

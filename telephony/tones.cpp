@@ -101,7 +101,7 @@ void PressDigit(QChar c) {
             pjsua_perror("main_dlg", "Unable to send DTMF", status);
         return;
     }
-    std::string number = WideToAnsi(ControlText("edit_dialnum"));
+    std::string number = ControlText("edit_dialnum").toStdString();
     number += digit;
     SetControlText("edit_dialnum", number.size() > kMaxNumberLength ? QString() : AnsiToWide(number));
     ShowDialNumber(true);

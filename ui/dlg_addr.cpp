@@ -115,7 +115,8 @@ void CDlgAddrWnd::LoadContacts(int sort, const std::optional<QString>& filter) {
         row.ReadText("phone", phone);
         row.ReadInt("type", type);
         row.ReadText("time", time);
-        AddContactRow(id, AnsiToWide(name), AnsiToWide(phone), type, AnsiToWide(time));
+        AddContactRow(id, QString::fromStdString(name), QString::fromStdString(phone), type,
+                      QString::fromStdString(time));
     };
     if (filter)
         DbQuery(sql.c_str(), {LikeAnywhere(*filter)}, addRow);
@@ -232,7 +233,7 @@ bool CDlgAddrWnd::SaveContact() {
     auto* outside = qobject_cast<Option*>(FindControl(QStringLiteral("addr_out")));
     const long long type = (outside && outside->IsSelected()) ? 2 : 1;
     Control* idField = FindControl(QStringLiteral("addr_id"));
-    const int id = AtoiReading(WideToUtf8(idField ? idField->GetText() : QString()).c_str());
+    const int id = AtoiReading((idField ? idField->GetText() : QString()).toStdString().c_str());
     if (id < 1)
         DbExec("insert into addr(name, phone, type) values(?, ?, ?)",
                {WideToUtf8(name), WideToUtf8(number), type});
@@ -264,7 +265,7 @@ void CDlgAddrWnd::DeleteConfirmedRow() {
         return;
     if (Control* id = FindChildControl(row, QStringLiteral("la_id")))
         DbExec("delete from addr where id=?",
-               {static_cast<long long>(AtoiReading(WideToUtf8(id->GetText()).c_str()))});
+               {static_cast<long long>(AtoiReading(id->GetText().toStdString().c_str()))});
     list->Remove(row);
 }
 

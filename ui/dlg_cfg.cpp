@@ -79,6 +79,7 @@ void CDlgCfgWnd::InitWindow() {
     if (auto* pages = dynamic_cast<List*>(Find("cfg_basic_list")))
         pages->SelectItem(0, false);
 
+    LimitAccountFields();
     FillAccountList();
     if (auto* accounts = dynamic_cast<Combo*>(Find("acnt_list")))
         accounts->SelectItem(0);

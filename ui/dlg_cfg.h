@@ -42,6 +42,7 @@ private:
     void ShowSignalLevels();
 
     // Accounts page.
+    void LimitAccountFields();
     void FillAccountList();
     void ShowAccount(int item);
     void NewAccount();

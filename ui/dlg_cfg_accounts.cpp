@@ -4,6 +4,7 @@
 #include "accounts.h"
 #include "controls.h"
 #include "dlg_cfg.h"
+#include "edit_limit.h"
 #include "message_box.h"
 #include "sip_accounts.h"
 #include "stack.h"
@@ -13,24 +14,9 @@
 
 namespace {
 
-// Widths of the slot fields in bytes; longer form texts are cut to them.
-constexpr size_t kServerBytes = 127;
-constexpr size_t kUserBytes = 63;
-constexpr size_t kPasswordBytes = 127;
-constexpr size_t kPeriodBytes = 7;
-constexpr int kStatusTextChars = 15;
-
-void SetStatusText(AccountRecord& slot, const QString& text) {
-    slot.status_text = text.left(kStatusTextChars).toStdString();
-}
-
 QString StatusMarkup(const AccountRecord& slot) {
     // The status comes from the skin's own texts, never from the user.
     return QStringLiteral("{a}{f 3}") + QString::fromStdString(slot.status_text) + QStringLiteral("{/f}{/a}");
-}
-
-bool InUse(const AccountRecord& slot) {
-    return !slot.reg_srv.empty();
 }
 
 void RemoveFromStack(AccountRecord& slot) {
@@ -40,6 +26,15 @@ void RemoveFromStack(AccountRecord& slot) {
 }
 
 } // namespace
+
+// The form takes no more than a slot keeps: nothing typed is cut when stored.
+void CDlgCfgWnd::LimitAccountFields() {
+    LimitEditBytes(Find("acnt_srv"), kAccountHostBytes);
+    LimitEditBytes(Find("acnt_port"), kAccountPortBytes);
+    LimitEditBytes(Find("acnt_name"), kAccountUserBytes);
+    LimitEditBytes(Find("acnt_pwd"), kAccountPasswordBytes);
+    LimitEditBytes(Find("acnt_timeout"), kAccountPeriodBytes);
+}
 
 int CDlgCfgWnd::SelectedSlot() const {
     const int slot = SelectedNumber("acnt_list");
@@ -55,7 +50,8 @@ void CDlgCfgWnd::FillAccountList() {
         const AccountRecord& slot = g_accounts[static_cast<size_t>(k)];
         if (!InUse(slot))
             continue;
-        QString text = AnsiToWide(slot.reg_user) + QLatin1Char('@') + AnsiToWide(slot.reg_srv);
+        QString text =
+            QString::fromStdString(slot.reg_user) + QLatin1Char('@') + QString::fromStdString(slot.reg_srv);
         if (slot.is_default)
             text += QStringLiteral(" (*)");
         // The texts are the user's: shown as typed, never read as markup.
@@ -77,11 +73,11 @@ void CDlgCfgWnd::ShowAccount(int item) {
     const size_t colon = slot.reg_srv.find(':');
     const std::string host = slot.reg_srv.substr(0, colon);
     const std::string port = colon == std::string::npos ? std::string() : slot.reg_srv.substr(colon + 1);
-    SetText("acnt_srv", AnsiToWide(host));
-    SetText("acnt_port", AnsiToWide(port));
-    SetText("acnt_name", AnsiToWide(slot.display_user));
-    SetText("acnt_pwd", AnsiToWide(slot.reg_pwd));
-    SetText("acnt_timeout", AnsiToWide(slot.reg_timeout));
+    SetText("acnt_srv", QString::fromStdString(host));
+    SetText("acnt_port", QString::fromStdString(port));
+    SetText("acnt_name", QString::fromStdString(slot.display_user));
+    SetText("acnt_pwd", QString::fromStdString(slot.reg_pwd));
+    SetText("acnt_timeout", QString::fromStdString(slot.reg_timeout));
     if (auto* enabled = dynamic_cast<Option*>(Find("acnt_enabled")))
         enabled->Selected(slot.is_enable);
     SetText("acnt_reg_stat", StatusMarkup(slot));
@@ -187,11 +183,8 @@ void CDlgCfgWnd::ApplyAccount() {
     }
 
     AccountRecord& slot = g_accounts[static_cast<size_t>(index)];
-    slot.reg_user = CutUtf8(WideToAnsi(user), kUserBytes);
-    slot.display_user = slot.reg_user;
-    slot.reg_pwd = CutUtf8(WideToAnsi(Text("acnt_pwd")), kPasswordBytes);
-    slot.reg_srv = CutUtf8(WideToAnsi(host) + ':' + WideToAnsi(port), kServerBytes);
-    slot.reg_timeout = CutUtf8(WideToAnsi(period), kPeriodBytes);
+    SetAccountTexts(slot, WideToAnsi(host) + ':' + WideToAnsi(port), WideToAnsi(user),
+                    WideToAnsi(Text("acnt_pwd")), WideToAnsi(period));
     const auto* enabled = dynamic_cast<Option*>(Find("acnt_enabled"));
     slot.is_enable = enabled && enabled->IsSelected();
     slot.online = false;

@@ -32,7 +32,7 @@ std::string DeviceName(int index) {
 QString SoundDeviceItemText(const char* name) {
     const std::string shown = CutUtf8(name ? std::string(name) : std::string(), kShownNameBytes);
     // A device name is shown as it reads, braces included.
-    return QStringLiteral("{f 3}") + EscapeMarkup(AnsiToWide(shown)) + QStringLiteral("{/f}");
+    return QStringLiteral("{f 3}") + EscapeMarkup(QString::fromStdString(shown)) + QStringLiteral("{/f}");
 }
 
 void CDlgCfgWnd::FillSoundDevices() {

@@ -118,12 +118,12 @@ Control* BuildRow(List* list, const HistoryEntry& entry) {
     del->SetUserData(QString::number(entry.id));
 
     // Numbers, names and times are shown as they are, never read as markup.
-    number->SetPlainText(AnsiToWide(entry.number));
+    number->SetPlainText(QString::fromStdString(entry.number));
     if (!entry.name.empty())
         icon->SetPlainText(QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
-    time->SetPlainText(AnsiToWide(entry.time));
+    time->SetPlainText(QString::fromStdString(entry.time));
     if (entry.answered == kAnsweredConnected)
-        duration->SetPlainText(AnsiToWide(entry.duration));
+        duration->SetPlainText(QString::fromStdString(entry.duration));
 
     if (entry.type == kTypeOutgoing || entry.type == kTypeIncoming) {
         icon->SetBkImage(DirectionPicture(entry.type == kTypeIncoming, false));

@@ -138,8 +138,9 @@ void CMainDlgWnd::Quit() {
 
     SaveSettingsAndAccounts();
 
-    // Key tone first: its generator belongs to the pool released next. The
-    // stack then hangs up its calls and unregisters the accounts.
+    // Key tone first, while the conference bridge it plays in still exists.
+    // The stack then hangs up its calls, unregisters the accounts and gives
+    // back the program's pool.
     StopKeyTone();
     ShutdownTelephony();
 

@@ -28,7 +28,7 @@ TEST_F(ContactDialTest, DialPutsTheNumberIntoTheMainDisplayAndClosesTheWindow) {
         {0, "5550100", "*95550100"},
         {2, "12345678901234567890123456789012345", "*912345678901234567890123456789012345"},
     };
-    StartMainWindow();
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         const long long id = StoreContact("Callee", c.number, c.type);
@@ -47,7 +47,7 @@ TEST_F(ContactDialTest, DialPutsTheNumberIntoTheMainDisplayAndClosesTheWindow) {
 }
 
 TEST_F(ContactDialTest, DialOnABusyLineChangesNothing) {
-    StartMainWindow();
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     StoreContact("Callee", "88776655", 2);
     CDlgAddrWnd* window = Open();
     QPointer<CDlgAddrWnd> alive(window);
@@ -74,7 +74,7 @@ std::vector<CDlgAddrWnd*> OpenAddressBooks() {
 }
 
 TEST_F(ContactDialTest, EachPressOfTheMainWindowsButtonOpensAnotherWindow) {
-    StartMainWindow();
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     StoreContact("Callee", "1001", 1);
     Control* button = window_->FindControl(QStringLiteral("btn_addr"));
     Click(button);

@@ -1,10 +1,15 @@
 #include "app_test_env.h"
 
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -14,8 +19,30 @@ struct CrashRun {
     int exitCode = -1; // -1 when ended by a signal
     std::string dumpName;
     std::string dump;
+    unsigned dumpMode = 0;
     std::string stderrText;
 };
+
+// Whether one of the backtrace's addresses lies in a mapping of the file.
+bool AFrameLiesIn(const std::string& maps, const std::string& trace, const std::string& file) {
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+    std::istringstream mapLines(maps);
+    for (std::string line; std::getline(mapLines, line);) {
+        unsigned long long start = 0, end = 0;
+        if (line.ends_with(file) && std::sscanf(line.c_str(), "%llx-%llx", &start, &end) == 2)
+            ranges.emplace_back(start, end);
+    }
+    std::istringstream frameLines(trace);
+    for (std::string line; std::getline(frameLines, line);) {
+        unsigned long long address = 0;
+        if (std::sscanf(line.c_str(), "0x%llx", &address) != 1)
+            continue;
+        for (const auto& [start, end] : ranges)
+            if (address >= start && address < end)
+                return true;
+    }
+    return false;
+}
 
 class CrashHandlerTest : public AppTest {
 protected:
@@ -50,6 +77,9 @@ protected:
                     continue;
                 run.dumpName = name;
                 run.dump = ReadFile(entry.path().string());
+                struct stat info {};
+                if (stat(entry.path().c_str(), &info) == 0)
+                    run.dumpMode = info.st_mode & 0777;
             }
         }
         // The name carries the seconds of the crash.
@@ -94,12 +124,15 @@ TEST_F(CrashHandlerTest, FatalSignalsWriteADumpBesideTheProgramAndExitWithZero) 
         EXPECT_NE(run.dump.find("\nrip 0x"), std::string::npos);
         EXPECT_NE(run.dump.find("\nrsp 0x"), std::string::npos);
 #endif
-        // The backtrace and the memory map name the crashed program.
-        const size_t trace = run.dump.find("\nbacktrace:\n");
+        // The backtrace is raw addresses, written last; the memory map
+        // before it places one of them in the crashed program.
         const size_t maps = run.dump.find("\nmemory map:\n");
-        ASSERT_LT(trace, maps);
-        EXPECT_NE(run.dump.substr(trace, maps - trace).find("crash_helper"), std::string::npos);
-        EXPECT_NE(run.dump.find("/prog/crash_helper", maps), std::string::npos);
+        const size_t trace = run.dump.find("\nbacktrace:\n");
+        ASSERT_LT(maps, trace);
+        EXPECT_TRUE(
+            AFrameLiesIn(run.dump.substr(maps, trace - maps), run.dump.substr(trace), "/prog/crash_helper"))
+            << run.dump.substr(trace);
+        EXPECT_EQ(run.dumpMode, 0600u);
         EXPECT_EQ(run.stderrText, "");
         fs::remove_all(fs::path(tempDir_) / "prog");
     }

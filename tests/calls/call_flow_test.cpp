@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -133,6 +134,10 @@ TEST_F(CallFlow, RecordingDuringCallHoldsTheFarEndsAudio) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^rcd_\\d{4}_\\d{2}_\\d{2}_\\d{6}\\.wav$"))
                     .match(files[0])
                     .hasMatch());
+    // Both sides of a call: readable by its owner only.
+    struct stat info {};
+    ASSERT_EQ(stat(folder.filePath(files[0]).toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     QFile file(folder.filePath(files[0]));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray wav = file.readAll();

@@ -3,9 +3,16 @@
 
 #include "accounts.h"
 #include "cfg_window_fixture.h"
+#include "cipher_relay_process.h"
 #include "controls.h"
+#include "settings_store.h"
+#include "sip_accounts.h"
+#include "sipp_process.h"
 #include "wait_for.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -27,10 +34,23 @@ int StackAccounts() {
     return static_cast<int>(pjsua_acc_get_count());
 }
 
+// Types text into an edit one character at a time, as a keyboard would.
+void TypeInto(Control* control, const QString& text) {
+    auto* edit = dynamic_cast<Edit*>(control);
+    ASSERT_NE(edit, nullptr);
+    edit->LineEdit()->setFocus();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit->LineEdit(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit->LineEdit(), &release);
+    }
+}
+
 } // namespace
 
 TEST_F(CfgWindowTest, ApplyNeedsServerPortExtensionAndPeriodButNoPassword) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     const CfgWindowTest::Form complete{"127.0.0.1", pbx_, "801", "pw", "60", false};
     struct Case {
         const char* what;
@@ -59,7 +79,7 @@ TEST_F(CfgWindowTest, ApplyNeedsServerPortExtensionAndPeriodButNoPassword) {
 }
 
 TEST_F(CfgWindowTest, TheOnlyEnabledAccountBecomesTheDefaultAndRegisters) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     const int before = StackAccounts();
     ApplyNew({"127.0.0.1", pbx_, "801", "pw", "60", true});
 
@@ -83,7 +103,7 @@ TEST_F(CfgWindowTest, TheOnlyEnabledAccountBecomesTheDefaultAndRegisters) {
 }
 
 TEST_F(CfgWindowTest, TheOnlyAccountDisabledIsStoredButCannotBeTheDefault) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     ApplyNew({"127.0.0.1", pbx_, "801", "pw", "60", false});
     EXPECT_EQ(g_accounts[0].acc_id, -1);
     EXPECT_FALSE(g_accounts[0].is_default);
@@ -98,7 +118,7 @@ TEST_F(CfgWindowTest, TheOnlyAccountDisabledIsStoredButCannotBeTheDefault) {
 }
 
 TEST_F(CfgWindowTest, ASecondAccountLeavesTheDefaultAndAFullTableTakesNoMore) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     ApplyNew({"127.0.0.1", pbx_, "801", "pw", "60", true});
     ApplyNew({"127.0.0.2", pbx_, "802", "pw", "60", true});
     // After a new account the first one of the list is shown.
@@ -120,7 +140,7 @@ TEST_F(CfgWindowTest, ASecondAccountLeavesTheDefaultAndAFullTableTakesNoMore) {
 }
 
 TEST_F(CfgWindowTest, EditingAnEnabledAccountReplacesItsStackAccountInTheSameSlot) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     ApplyNew({"127.0.0.1", pbx_, "801", "pw", "60", true});
     ApplyNew({"127.0.0.2", pbx_, "802", "pw", "60", true});
     dynamic_cast<Combo*>(CfgFind("acnt_list"))->SelectItem(0);
@@ -149,7 +169,7 @@ TEST_F(CfgWindowTest, EditingAnEnabledAccountReplacesItsStackAccountInTheSameSlo
 }
 
 TEST_F(CfgWindowTest, DeleteAsksFirstAndKeepsTheDefaultIndex) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     ApplyNew({"127.0.0.1", pbx_, "801", "pw", "60", true});
     ApplyNew({"127.0.0.2", pbx_, "802", "pw", "60", true});
     const int count = StackAccounts();
@@ -197,7 +217,7 @@ TEST_F(CfgWindowTest, DeleteAsksFirstAndKeepsTheDefaultIndex) {
 }
 
 TEST_F(CfgWindowTest, NewClearsTheFormWithItsDefaults) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     ApplyNew({"127.0.0.1", pbx_, "801", "pw", "90", false});
     CfgClick("acnt_new");
     EXPECT_EQ(AccountSelection(), -1);
@@ -223,8 +243,8 @@ TEST_F(CfgWindowTest, StoredServersAreShownSplitAtTheFirstColon) {
         {"pbx.local", "pbx.local", ""},
         {"10.1.1.1:50:60", "10.1.1.1", "50:60"},
     };
-    CreateWindow();
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     for (int k = 0; k < 3; ++k) {
         g_accounts[k].reg_srv = cases[k].server;
         g_accounts[k].reg_user = g_accounts[k].display_user = "70" + std::to_string(k);
@@ -242,7 +262,7 @@ TEST_F(CfgWindowTest, StoredServersAreShownSplitAtTheFirstColon) {
 }
 
 TEST_F(CfgWindowTest, ChoosingTheSelectedItemAgainKeepsTypedChanges) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     ApplyNew({"127.0.0.1", pbx_, "801", "pw", "60", false});
     ApplyNew({"127.0.0.2", pbx_, "802", "pw", "60", false});
     auto* list = dynamic_cast<Combo*>(CfgFind("acnt_list"));
@@ -255,7 +275,7 @@ TEST_F(CfgWindowTest, ChoosingTheSelectedItemAgainKeepsTypedChanges) {
 }
 
 TEST_F(CfgWindowTest, SetOutgoingOnADisabledAccountChangesNothing) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     ApplyNew({"127.0.0.1", pbx_, "801", "pw", "60", true});
     ApplyNew({"127.0.0.2", pbx_, "802", "pw", "60", false});
     dynamic_cast<Combo*>(CfgFind("acnt_list"))->SelectItem(1);
@@ -278,21 +298,99 @@ TEST_F(CfgWindowTest, SetOutgoingOnADisabledAccountChangesNothing) {
 }
 
 TEST_F(CfgWindowTest, TheStatusTimerShowsWhatTheStackReports) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     ApplyNew({"127.0.0.1", pbx_, "801", "pw", "60", true});
     g_accounts[0].status_text = "在线";
     ASSERT_TRUE(WaitFor([&] { return CfgText("acnt_reg_stat") == "{a}{f 3}在线{/f}{/a}"; }, 3s));
 }
 
 TEST_F(CfgWindowTest, UserTextsAreShownAsTypedAndLongOnesAreCut) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     const QString longUser(100, QLatin1Char('9'));
     ApplyNew({"{b}pbx", "5060", longUser, QString(200, QLatin1Char('p')), "123456789", false});
     EXPECT_EQ(g_accounts[0].reg_user.size(), 63u);
-    EXPECT_EQ(g_accounts[0].reg_pwd.size(), 127u);
+    EXPECT_EQ(g_accounts[0].reg_pwd.size(), 64u);
     EXPECT_EQ(g_accounts[0].reg_timeout, "1234567");
     auto* list = dynamic_cast<Combo*>(CfgFind("acnt_list"));
     ASSERT_EQ(list->GetCount(), 1);
     EXPECT_FALSE(list->GetItemAt(0)->IsMarkupText());
     EXPECT_TRUE(list->GetItemAt(0)->GetText().endsWith("@{b}pbx:5060"));
+}
+
+// Each field takes no more bytes than its slot field keeps, by keyboard or by
+// paste, so nothing typed is lost when the account is stored or loaded again.
+TEST_F(CfgWindowTest, FieldsTakeNoMoreThanTheSlotKeeps) {
+    struct Case {
+        const char* field;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {"acnt_srv", kAccountHostBytes},       {"acnt_port", kAccountPortBytes},
+        {"acnt_name", kAccountUserBytes},      {"acnt_pwd", kAccountPasswordBytes},
+        {"acnt_timeout", kAccountPeriodBytes},
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
+    CfgClick("acnt_new");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Control* field = CfgFind(c.field);
+        auto* edit = dynamic_cast<Edit*>(field);
+        ASSERT_NE(edit, nullptr);
+        field->SetText(QString());
+        ASSERT_NO_FATAL_FAILURE(
+            TypeInto(field, QString(static_cast<qsizetype>(c.bytes) + 5, QLatin1Char('7'))));
+        EXPECT_EQ(field->GetText().size(), static_cast<qsizetype>(c.bytes));
+
+        // Three-byte characters: the one that would pass the limit is refused.
+        field->SetText(QString());
+        const QString wide(static_cast<qsizetype>(c.bytes / 3), QChar(0x5bc6));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(field, wide + QChar(0x5bc6)));
+        EXPECT_EQ(field->GetText(), wide);
+        edit->LineEdit()->insert(QString(static_cast<qsizetype>(c.bytes), QLatin1Char('x')));
+        EXPECT_EQ(field->GetText(), wide);
+    }
+}
+
+// The longest password is typed into the form, registers, is saved at quit
+// and registers again after the next start's load; one more character
+// cannot be typed.
+TEST_F(CfgWindowTest, PasswordAtTheLimitSurvivesSaveRestartAndRegistration) {
+    std::string password;
+    for (size_t i = 0; i < kAccountPasswordBytes; ++i)
+        password += static_cast<char>('a' + i % 26);
+    SippProcess sipp;
+    // One registration from the form, one after the load.
+    SippProcess::Options registrar{
+        SippScenario("registrar_challenge.xml"),
+        "801",
+        {"-set", "realm", "pbx.test", "-set", "password", QString::fromStdString(password)}};
+    registrar.calls = 2;
+    ASSERT_TRUE(sipp.start(registrar)) << sipp.output().toStdString();
+    CipherRelayProcess relay;
+    ASSERT_TRUE(relay.start({sipp.address()}));
+    const std::string server = relay.address();
+    const size_t colon = server.find(':');
+
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
+    CfgClick("acnt_new");
+    FillForm({QString::fromStdString(server.substr(0, colon)),
+              QString::fromStdString(server.substr(colon + 1)), "801", "", "300", true});
+    ASSERT_NO_FATAL_FAILURE(TypeInto(CfgFind("acnt_pwd"), QString::fromStdString(password + "z")));
+    EXPECT_EQ(CfgText("acnt_pwd").toStdString(), password);
+    ASSERT_NO_FATAL_FAILURE(CfgClick("acnt_apply"));
+    EXPECT_EQ(g_accounts[0].reg_pwd, password);
+    ASSERT_TRUE(WaitFor([] { return g_accounts[0].online; }, 20s)) << g_accounts[0].status_text;
+
+    // Quit's save, then the next start's load from the table.
+    SaveSettingsAndAccounts();
+    for (AccountRecord& slot : g_accounts)
+        slot = AccountRecord();
+    g_defaultAccount = -1;
+    LoadAccounts();
+    EXPECT_EQ(g_accounts[0].reg_pwd, password);
+    ASSERT_TRUE(WaitFor([] { return g_accounts[0].online; }, 20s)) << g_accounts[0].status_text;
+
+    // SIPp checked both digests against the password.
+    ASSERT_TRUE(sipp.waitForExit());
+    EXPECT_EQ(sipp.exitCode(), 0) << sipp.output().toStdString() << sipp.errors().toStdString();
 }

@@ -42,10 +42,10 @@ TEST(PortFromText, ReadsLikeAtoiKeepsSixteenBitsAndFallsBackOnZero) {
 }
 
 TEST_F(CfgWindowTest, TheAdvancedPageShowsAndStoresTheSettings) {
-    StartMain();
+    ASSERT_NO_FATAL_FAILURE(StartMain());
     g_settings.rcd_path = "/var/rec/录音";
     g_settings.rtp_red = true;
-    OpenCfgWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenCfgWindow());
     const uint16_t sipPort = g_settings.local_sip_port;
     EXPECT_EQ(CfgText("sip_port"), QString::number(sipPort));
     EXPECT_EQ(CfgText("rtp_port"), QString::number(g_settings.local_rtp_port_start));
@@ -70,7 +70,7 @@ TEST_F(CfgWindowTest, TheAdvancedPageShowsAndStoresTheSettings) {
 }
 
 TEST_F(CfgWindowTest, RtpRedundancySwitchesTheRedCodecAtOnce) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     auto* red = dynamic_cast<Option*>(CfgFind("rtp_red"));
     const bool startTicked = red->IsSelected();
     EXPECT_EQ(startTicked, g_settings.rtp_red);
@@ -91,9 +91,9 @@ TEST_F(CfgWindowTest, RtpRedundancySwitchesTheRedCodecAtOnce) {
 }
 
 TEST_F(CfgWindowTest, TheFolderPickerSetsTheRecordingFolderAtOnce) {
-    StartMain();
+    ASSERT_NO_FATAL_FAILURE(StartMain());
     g_settings.rcd_path = "/old";
-    OpenCfgWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenCfgWindow());
     CfgClick("cfg_adv");
     CfgClick("cfg_basic_adv");
 

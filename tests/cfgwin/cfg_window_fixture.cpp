@@ -27,14 +27,14 @@ void CfgWindowTest::TearDown() {
 }
 
 void CfgWindowTest::StartMain() {
-    CreateWindow();
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     ASSERT_TRUE(TelephonyRunning());
 }
 
 void CfgWindowTest::OpenCfg() {
-    StartMain();
-    OpenCfgWindow();
+    ASSERT_NO_FATAL_FAILURE(StartMain());
+    ASSERT_NO_FATAL_FAILURE(OpenCfgWindow());
 }
 
 void CfgWindowTest::OpenCfgWindow() {

@@ -11,7 +11,7 @@
 #include <QTest>
 
 TEST_F(CfgWindowTest, HardwareTestButtonStartsAndStopsTheLoopBack) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     CfgClick("cfg_adv");
     ASSERT_EQ(Page(), 1);
     const struct {
@@ -28,7 +28,7 @@ TEST_F(CfgWindowTest, HardwareTestButtonStartsAndStopsTheLoopBack) {
 // Leaving the hardware page for the accounts group or page 2, and refilling
 // the device lists, end the test; the hardware item keeps it running.
 TEST_F(CfgWindowTest, LeavingTheHardwarePageStopsTheTest) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     struct Case {
         const char* what;
         const char* control;
@@ -56,7 +56,7 @@ TEST_F(CfgWindowTest, LeavingTheHardwarePageStopsTheTest) {
 }
 
 TEST_F(CfgWindowTest, LevelSlidersApplyAtOnceAndMoveTheMainWindowsSliders) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     CfgClick("cfg_adv");
     struct Case {
         const char* slider;
@@ -90,10 +90,10 @@ TEST_F(CfgWindowTest, LevelSlidersApplyAtOnceAndMoveTheMainWindowsSliders) {
 // The lists hold what the stack enumerates, inputs and outputs apart, and no
 // choice is made for a device the stack is not using (the null device here).
 TEST_F(CfgWindowTest, DeviceListsFollowTheStacksDevices) {
-    StartMain();
+    ASSERT_NO_FATAL_FAILURE(StartMain());
     g_settings.microphone_dev = "stored mic";
     g_settings.speaker_dev = "stored speaker";
-    OpenCfgWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenCfgWindow());
     CfgClick("cfg_adv");
     pjmedia_snd_dev_info devices[kCfgSoundDeviceSlots];
     unsigned count = kCfgSoundDeviceSlots;
@@ -147,7 +147,7 @@ TEST(SoundDeviceItemText, ShowsTheNameInFont3CutTo37Bytes) {
 // hardware group preselects both: first the microphone with the default
 // speaker, then both, and the names are kept in the settings.
 TEST_F(CfgWindowTest, TheHardwareGroupPreselectsTheStacksDevicesAndKeepsTheirNames) {
-    StartMain();
+    ASSERT_NO_FATAL_FAILURE(StartMain());
     ASSERT_TRUE(RegisterFakeSoundDevices());
     const int first = StackIndexOfFakeDevice("Fake Speaker A");
     const int mic = StackIndexOfFakeDevice("Fake Microphone");
@@ -155,7 +155,7 @@ TEST_F(CfgWindowTest, TheHardwareGroupPreselectsTheStacksDevicesAndKeepsTheirNam
     const int spk = StackIndexOfFakeDevice("Fake Speaker B");
     ASSERT_TRUE(first >= 0 && mic >= 0 && headset >= 0 && spk >= 0);
     ASSERT_EQ(pjsua_set_snd_dev(mic, spk), PJ_SUCCESS);
-    OpenCfgWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenCfgWindow());
     const size_t before = FakeStreamsOpened().size();
 
     CfgClick("cfg_adv");

@@ -31,8 +31,8 @@ std::vector<CDlgCfgWnd*> OpenCfgWindows() {
 } // namespace
 
 TEST_F(CfgWindowTest, TheMenuCommandOpensOneWindowAtATime) {
-    CreateWindow();
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     EXPECT_FALSE(g_cfgDialogOpen);
 
     window_->OnCommand(kCmdConfiguration);
@@ -56,7 +56,7 @@ TEST_F(CfgWindowTest, TheMenuCommandOpensOneWindowAtATime) {
 
 // Every way of closing clears the open flag and ends a running loop-back test.
 TEST_F(CfgWindowTest, EveryWayOfClosingClearsTheFlagAndStopsTheTest) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     struct Way {
         const char* name;
         std::function<void()> close;
@@ -89,10 +89,10 @@ TEST_F(CfgWindowTest, EveryWayOfClosingClearsTheFlagAndStopsTheTest) {
 }
 
 TEST_F(CfgWindowTest, OpensOnTheAccountsPageWithTheLayoutsSliders) {
-    StartMain();
+    ASSERT_NO_FATAL_FAILURE(StartMain());
     g_settings.snd_rx_level = 70;
     g_settings.snd_tx_level = 5;
-    OpenCfgWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenCfgWindow());
     EXPECT_EQ(Page(), 0);
     EXPECT_TRUE(CfgVisible("cfg_basic_list"));
     EXPECT_FALSE(CfgVisible("cfg_adv_list"));
@@ -106,14 +106,14 @@ TEST_F(CfgWindowTest, OpensOnTheAccountsPageWithTheLayoutsSliders) {
 }
 
 TEST_F(CfgWindowTest, WithoutAccountsTheStatusKeepsTheLayoutTextUntilTheFirstTick) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     EXPECT_EQ(AccountItems(), QStringList());
     EXPECT_EQ(CfgText("acnt_reg_stat"), "{x 30}{a}{f 3}注册中...{/f}{/a}");
     ASSERT_TRUE(WaitFor([&] { return CfgText("acnt_reg_stat").isEmpty(); }, 3s));
 }
 
 TEST_F(CfgWindowTest, PagesFollowTheGroupButtonsAndItemClicksOnly) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     struct Step {
         const char* what;
         std::function<void()> act;
@@ -148,7 +148,7 @@ TEST_F(CfgWindowTest, PagesFollowTheGroupButtonsAndItemClicksOnly) {
 }
 
 TEST_F(CfgWindowTest, TheMetersFollowTheSoundDeviceFromTheStart) {
-    OpenCfg();
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
     // The layout starts them at 10; the null device delivers silence.
     auto* mic = dynamic_cast<Progress*>(CfgFind("mic_detect"));
     auto* spk = dynamic_cast<Progress*>(CfgFind("spk_detect"));
@@ -157,8 +157,8 @@ TEST_F(CfgWindowTest, TheMetersFollowTheSoundDeviceFromTheStart) {
 }
 
 TEST_F(CfgWindowTest, ALayoutThatCannotBeBuiltEndsTheProgramAndLeavesTheFlagClear) {
-    CreateWindow();
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     SetResourceZip(QStringLiteral("no-such-archive.dat"));
     EXPECT_EQ(OpenConfigurationWindow(), nullptr);
     SetResourceZip(QStringLiteral("qmx2.dat"));
@@ -170,9 +170,9 @@ TEST_F(CfgWindowTest, ALayoutThatCannotBeBuiltEndsTheProgramAndLeavesTheFlagClea
 }
 
 TEST_F(CfgWindowTest, Screenshots) {
-    StartMain();
+    ASSERT_NO_FATAL_FAILURE(StartMain());
     g_settings.rcd_path = "/home/user/recordings";
-    OpenCfgWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenCfgWindow());
     ApplyNew({"127.0.0.1", pbx_, "801", "secret", "60", true});
     ApplyNew({"pbx.example.org", "5060", "802", "", "300", false});
     const QString dir = QStringLiteral(QZV_SCREENSHOT_DIR);

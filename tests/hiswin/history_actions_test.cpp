@@ -42,6 +42,8 @@ protected:
         AddCall(2, 0, "0", "2002");
         AddCall(1, 0, "0", "3003");
         CreateMainWindow();
+        if (HasFatalFailure())
+            return nullptr;
         return OpenHistory();
     }
 };
@@ -82,7 +84,7 @@ TEST_F(HistoryActionsTest, PressingARowMovesTheExpansionToIt) {
 TEST_F(HistoryActionsTest, RowOfUnknownTypeTakesTheOutgoingPictures) {
     AddCall(7, 0, "0", "777");
     AddCall(2, 0, "0", "2002");
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     CDlgHisWnd* w = OpenHistory();
     ASSERT_NE(w, nullptr);
     Control* odd = Row(w, 1);
@@ -146,7 +148,7 @@ TEST_F(HistoryActionsTest, DeletingOneEntryOfACallListedTwice) {
     AddContact("乙", "12'34");
     AddCall(1, 0, "0", "5555");
     AddCall(2, 1, "9", "12'34");
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     CDlgHisWnd* w = OpenHistory();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(Str(Numbers(w)), "12'34|12'34|5555");
@@ -173,7 +175,7 @@ TEST_F(HistoryActionsTest, ClearDeletesTheChosenCategory) {
         {"his_type_missed", "1003|2001|1002|1001"},
         {"his_type_answered", "1003|2004|2003|2002|1002|1001"},
     };
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         ASSERT_TRUE(DbExec("delete from history"));
@@ -229,7 +231,7 @@ TEST_F(HistoryActionsTest, RedialShowsTheNumberOnTheMainWindowAndCloses) {
         {"btn_extdial", "#55", "#55"},     {"btn_extdial", "", "*9"},
         {"btn_redial", "12'34", "12'34"},
     };
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " " + c.number);
         ASSERT_TRUE(DbExec("delete from history"));
@@ -271,7 +273,7 @@ TEST_F(HistoryActionsTest, RedialOnABusyLineDoesNothing) {
 }
 
 TEST_F(HistoryActionsTest, EscapeAndTheCloseButtonCloseOnlyThisWindow) {
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     QPointer<CDlgHisWnd> first = OpenHistory();
     QPointer<CDlgHisWnd> second = OpenHistory();
     ASSERT_TRUE(first && second);
@@ -303,7 +305,7 @@ TEST_F(HistoryActionsTest, CaptionButtonsMaximiseAndRestore) {
 TEST_F(HistoryActionsTest, EachPressOfTheHistoryButtonOpensAnotherWindow) {
     AddCall(1, 0, "0", "1001");
     AddCall(2, 1, "3", "2001");
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     Click(Find("btn_his"));
     Click(Find("btn_his"));
     const std::vector<CDlgHisWnd*> windows = OpenHistoryWindows();
@@ -321,7 +323,7 @@ TEST_F(HistoryActionsTest, EachPressOfTheHistoryButtonOpensAnotherWindow) {
 // A history layout that cannot be built ends the running program: the error
 // box, then the event loop is told to quit; no window stays behind.
 TEST_F(HistoryActionsTest, MissingLayoutShowsTheErrorAndEndsTheProgram) {
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     SetResourceZip(QStringLiteral("no-such-archive.dat"));
     OpenHistoryWindow();
     ASSERT_EQ(boxes_.size(), 1u);
@@ -342,7 +344,7 @@ TEST_F(HistoryActionsTest, Screenshot) {
     AddCall(2, 1, "3725", "8002", "2024-05-07 14:03:11");
     AddCall(1, 3, "0", "*98002", "2024-05-07 16:45:30");
     AddCall(1, 0, "0", "12'34", "2024-05-08 08:00:00");
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     CDlgHisWnd* w = OpenHistory();
     ASSERT_NE(w, nullptr);
     ClickInRow(Row(w, 2), "call_num");

@@ -26,7 +26,7 @@ QString StatePic(const char* file) {
 class HistoryListTest : public HistoryWindowTest {};
 
 TEST_F(HistoryListTest, LayoutTextsAndControls) {
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     CDlgHisWnd* w = OpenHistory();
     ASSERT_NE(w, nullptr);
     struct Expected {
@@ -71,7 +71,7 @@ TEST_F(HistoryListTest, LayoutTextsAndControls) {
 // the category already shown does not reload.
 TEST_F(HistoryListTest, CategoriesListTheirRowsNewestFirst) {
     AddCallOfEveryKind();
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     CDlgHisWnd* w = OpenHistory();
     ASSERT_NE(w, nullptr);
 
@@ -117,7 +117,7 @@ TEST_F(HistoryListTest, NumbersShowTheNamesOfMatchingContacts) {
     AddCall(1, 0, "0", "12'34");
     AddCall(2, 0, "0", "3003");
     AddCall(2, 0, "0", "5555");
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     CDlgHisWnd* w = OpenHistory();
     ASSERT_NE(w, nullptr);
 
@@ -160,7 +160,7 @@ TEST_F(HistoryListTest, RowsShowDirectionStateAndDuration) {
     for (const Case& c : cases)
         AddCall(c.type, c.answered, "65", c.number, std::string("2024-01-02 03:04:") + c.number);
     AddCall(1, 0, "0", "newest"); // expanded at load; the rows above stay collapsed
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     CDlgHisWnd* w = OpenHistory();
     ASSERT_NE(w, nullptr);
 
@@ -181,7 +181,7 @@ TEST_F(HistoryListTest, RowsShowDirectionStateAndDuration) {
 TEST_F(HistoryListTest, FirstRowIsSelectedAndExpanded) {
     const long long older = AddCall(1, 1, "3", "1001");
     const long long newest = AddCall(2, 1, "4", "2002");
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     CDlgHisWnd* w = OpenHistory();
     ASSERT_NE(w, nullptr);
 
@@ -206,7 +206,7 @@ TEST_F(HistoryListTest, FirstRowIsSelectedAndExpanded) {
 }
 
 TEST_F(HistoryListTest, EmptyTableShowsNoRowsAndCountZero) {
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     CDlgHisWnd* w = OpenHistory();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Rows(w)->GetCount(), 0);
@@ -218,7 +218,7 @@ TEST_F(HistoryListTest, EmptyTableShowsNoRowsAndCountZero) {
 
 // A table the program cannot read gives an empty list and the count 0.
 TEST_F(HistoryListTest, UnreadableTableGivesAnEmptyList) {
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     ASSERT_TRUE(DbExec("drop table history"));
     CDlgHisWnd* w = OpenHistory();
     ASSERT_NE(w, nullptr);
@@ -238,7 +238,7 @@ TEST_F(HistoryListTest, OddRowsAreShownSafely) {
     AddCall(2, 1, " 3725 s", "3725");
     ASSERT_TRUE(DbExec("insert into history (type, answered, length, number, time) "
                        "values ('in', 'x', '7', '555', 'sometime')"));
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     CDlgHisWnd* w = OpenHistory();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(Rows(w)->GetCount(), 6);

@@ -28,7 +28,7 @@ TEST_F(RedialCallTest, OutsideLineRedialPlacesTheCallToStar9AndTheNumber) {
     StoreAccount(relay.address(), "801");
     AddCall(2, 0, "0", "1001");
 
-    CreateMainWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     ASSERT_TRUE(WaitFor([] { return g_defaultAccount == 0 && g_accounts[0].online; }, 20s));
     QPointer<CDlgHisWnd> w = OpenHistory();
     ASSERT_TRUE(w);

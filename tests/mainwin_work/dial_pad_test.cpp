@@ -15,7 +15,7 @@
 namespace {
 
 TEST_F(MainWindowTest, DialPadButtonsTypeTheirCharacter) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     for (const char* button : {"btn_num_1", "btn_num_2", "btn_num_*", "btn_num_#", "btn_num_0", "btn_num_9"})
         Click(button);
     EXPECT_EQ(Text("edit_dialnum"), "12*#09");
@@ -31,7 +31,7 @@ struct KeyCase {
 };
 
 TEST_F(MainWindowTest, KeysTypeDigitsStarAndHash) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     const KeyCase cases[] = {
         {"top-row 3", Qt::Key_3, Qt::NoModifier, "3"},
         {"top-row 0", Qt::Key_0, Qt::NoModifier, "0"},
@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, KeysTypeDigitsStarAndHash) {
 }
 
 TEST_F(MainWindowTest, ThirtyCharactersFitTheThirtyFirstEmptiesTheDisplay) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     const QString thirty = QStringLiteral("123456789012345678901234567890");
     Type(thirty);
     EXPECT_EQ(Text("edit_dialnum"), thirty);
@@ -71,7 +71,7 @@ TEST_F(MainWindowTest, ThirtyCharactersFitTheThirtyFirstEmptiesTheDisplay) {
 }
 
 TEST_F(MainWindowTest, BackspaceRemovesTheLastCharacterAndShowsTheListWhenEmpty) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     Type(QStringLiteral("12"));
     Key(Qt::Key_Backspace);
     EXPECT_EQ(Text("edit_dialnum"), "1");
@@ -89,7 +89,7 @@ TEST_F(MainWindowTest, BackspaceRemovesTheLastCharacterAndShowsTheListWhenEmpty)
 }
 
 TEST_F(MainWindowTest, BackspaceTakesAWholeCharacterOfAnyText) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     SetDisplay(QStringLiteral("12") + QString::fromUtf8("\xF0\x9F\x93\x9E")); // a character outside the BMP
     Key(Qt::Key_Backspace);
     EXPECT_EQ(Text("edit_dialnum"), "12");
@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, BackspaceTakesAWholeCharacterOfAnyText) {
 }
 
 TEST_F(MainWindowTest, EscapeOnAnIdleLineClearsTheLinesTexts) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     Type(QStringLiteral("1001"));
     Find("stat_callout")->SetText(QStringLiteral("呼叫处理中.."));
     Key(Qt::Key_Escape);
@@ -112,7 +112,7 @@ TEST_F(MainWindowTest, EscapeOnAnIdleLineClearsTheLinesTexts) {
 }
 
 TEST_F(MainWindowTest, ReturnWithoutARegisteredAccountPlacesNoCall) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     Type(QStringLiteral("1001"));
     Key(Qt::Key_Return);
     Key(Qt::Key_Enter, Qt::KeypadModifier);
@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, ReturnWithoutARegisteredAccountPlacesNoCall) {
 }
 
 TEST_F(MainWindowTest, KeysTypedIntoAnotherWindowDialNothing) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     QWidget other;
     other.show();
     QTest::keyClick(&other, Qt::Key_5);
@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, KeysTypedIntoAnotherWindowDialNothing) {
 }
 
 TEST_F(MainWindowTest, LevelSlidersSetTheSettings) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     auto* mic = dynamic_cast<Slider*>(Find("slider_mic"));
     auto* spk = dynamic_cast<Slider*>(Find("slider_spk"));
     ASSERT_TRUE(mic && spk);
@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, LevelSlidersSetTheSettings) {
 }
 
 TEST_F(MainWindowTest, WithoutTelephonyTheDialPadStillEditsAndNothingCrashes) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     window_->KillTimer(kStartupTimerId);
     ShutdownTelephony();
     ASSERT_FALSE(TelephonyRunning());
@@ -186,7 +186,7 @@ TEST_F(MainWindowTest, WithoutTelephonyTheDialPadStillEditsAndNothingCrashes) {
 }
 
 TEST_F(MainWindowTest, CallerLineMovesTheNumberIntoTheDisplayOnAnIdleLine) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     Find("stat_callin")->SetText(QStringLiteral("1002 来电"));
     Click("stat_callin");
     EXPECT_EQ(Text("edit_dialnum"), "1002");
@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, CallerLineMovesTheNumberIntoTheDisplayOnAnIdleLine) {
 }
 
 TEST_F(MainWindowTest, CallerLineDoesNothingWhileTheLineHasACallOrItIsTooShort) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     Find("stat_callin")->SetText(QStringLiteral("1"));
     Click("stat_callin");
     EXPECT_EQ(Text("stat_callin"), "1");

@@ -29,7 +29,7 @@ TEST_F(MainWindowTest, ReturnDialsTheTypedNumberAndEscapeHangsUp) {
     ASSERT_TRUE(relay.start({sipp.address(), false}));
     StoreAccount(relay.address(), "801", true, true);
 
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     ASSERT_TRUE(WaitFor([] { return g_defaultAccount == 0 && g_accounts[0].online; }, 20s));
     ASSERT_TRUE(WaitFor([this] { return Text("stat_ext") == QStringLiteral("{i reg_ok.png} 801"); }, 3s))
         << Text("stat_ext").toStdString();

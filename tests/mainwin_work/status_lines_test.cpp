@@ -24,8 +24,8 @@ struct StatusCase {
 };
 
 TEST_F(MainWindowTest, StatusLineShowsTheDefaultAccountsPictureAndExtension) {
-    CreateWindow();
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     const StatusCase cases[] = {
         {"no default account", -1, "801", true, ""},
         {"default not registered", 1, "801", false, "{i reg_stop.png} 801"},
@@ -47,7 +47,7 @@ TEST_F(MainWindowTest, StatusLineShowsTheDefaultAccountsPictureAndExtension) {
 }
 
 TEST_F(MainWindowTest, DurationTextUsesTheLabelsPattern) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     const std::pair<int, const char*> cases[] = {
         {0, "呼叫建立：00:00:00"},
         {3725, "呼叫建立：01:02:05"},
@@ -59,7 +59,7 @@ TEST_F(MainWindowTest, DurationTextUsesTheLabelsPattern) {
 }
 
 TEST_F(MainWindowTest, MetersShowLevelsAboveOneHundredAsAFullBar) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     auto* mic = dynamic_cast<Progress*>(Find("mic_detect"));
     auto* spk = dynamic_cast<Progress*>(Find("spk_detect"));
     ASSERT_TRUE(mic && spk);
@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, RecentListHoldsTheTenNewestNumbersNewestFirst) {
     for (int i = 1; i <= 12; ++i)
         AddHistory(std::to_string(1000 + i));
     AddHistory("1012"); // a number called twice is listed twice
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     auto* list = dynamic_cast<Combo*>(Find("last_callhis_list"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(Entries(list),
@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, RecentListWithFewRowsAndOddNumbers) {
     AddHistory("2001");
     AddHistory("{b}2002"); // a number is never markup
     AddHistory(std::string(80, '9'));
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     auto* list = dynamic_cast<Combo*>(Find("last_callhis_list"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(Entries(list), QStringList({QString(80, u'9'), "{b}2002", "2001"}));
@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, RecentListWithFewRowsAndOddNumbers) {
 TEST_F(MainWindowTest, ChoosingARecentNumberFillsTheDisplayAndKeepsTheList) {
     AddHistory("3001");
     AddHistory("3002");
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     auto* list = dynamic_cast<Combo*>(Find("last_callhis_list"));
     ASSERT_NE(list, nullptr);
     list->SelectItem(1);

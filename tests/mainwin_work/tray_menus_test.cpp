@@ -33,8 +33,8 @@ void SetSlot(int slot, const char* user, const char* srv, bool online, bool isDe
 }
 
 TEST_F(MainWindowTest, TrayIconComesWithTheWelcomeBalloon) {
-    CreateWindow();
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     EXPECT_TRUE(tray_->shown);
     EXPECT_EQ(tray_->toolTip, kVersion);
     ASSERT_EQ(tray_->balloons.size(), 1u);
@@ -45,8 +45,8 @@ TEST_F(MainWindowTest, TrayIconComesWithTheWelcomeBalloon) {
 }
 
 TEST_F(MainWindowTest, BalloonListsTheAccountsOnceUntilItIsGone) {
-    CreateWindow();
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     SetSlot(0, "801", "10.0.0.1:5060", true, false, "在线", 0);
     SetSlot(1, "802", "10.0.0.2:5060", false, true, "注册中..", 1);
 
@@ -71,8 +71,8 @@ TEST_F(MainWindowTest, BalloonListsTheAccountsOnceUntilItIsGone) {
 }
 
 TEST_F(MainWindowTest, BalloonWithoutAccountsIsEmpty) {
-    CreateWindow();
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     tray_->send(kTrayBalloonTimeout);
     tray_->send(kTrayMouseMove);
     ASSERT_EQ(tray_->balloons.size(), 2u);
@@ -82,8 +82,8 @@ TEST_F(MainWindowTest, BalloonWithoutAccountsIsEmpty) {
 }
 
 TEST_F(MainWindowTest, IconClickHidesAndShowsTheWindow) {
-    CreateWindow();
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     tray_->send(kTrayLeftButtonDown);
     EXPECT_FALSE(window_->isVisible());
     tray_->send(kTrayBalloonClick);
@@ -93,13 +93,13 @@ TEST_F(MainWindowTest, IconClickHidesAndShowsTheWindow) {
 }
 
 TEST_F(MainWindowTest, MinimiseButtonHidesToTheTrayOnlyWhenThereIsOne) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     Click("minbtn"); // no tray icon yet
     EXPECT_TRUE(window_->isVisible());
     EXPECT_TRUE(window_->isMinimized());
     window_->showNormal();
 
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     Click("minbtn");
     EXPECT_FALSE(window_->isVisible());
     tray_->send(kTrayLeftButtonDown);
@@ -112,8 +112,8 @@ TEST_F(MainWindowTest, MinimiseButtonHidesToTheTrayOnlyWhenThereIsOne) {
 }
 
 TEST_F(MainWindowTest, MainMenuEntriesAndCommands) {
-    CreateWindow();
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     tray_->send(kTrayRightButtonUp);
     ASSERT_EQ(menus_.size(), 1u);
     const std::vector<ShownEntry> expected{
@@ -145,8 +145,8 @@ TEST_F(MainWindowTest, MainMenuEntriesAndCommands) {
 }
 
 TEST_F(MainWindowTest, OutgoingMenuListsSlotsWithAServerAndChangesTheDefault) {
-    CreateWindow();
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     SetSlot(0, "801", "10.0.0.1:5060", true, true, "在线", 0);
     SetSlot(2, "803", "10.0.0.3:5060", false, false, "超时", 2);
     g_defaultAccount = 0;
@@ -185,8 +185,8 @@ TEST_F(MainWindowTest, OutgoingMenuListsSlotsWithAServerAndChangesTheDefault) {
 }
 
 TEST_F(MainWindowTest, QuitAnsweredNoChangesNothingWhicheverWayItIsAsked) {
-    CreateWindow();
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     g_settings.snd_rx_level = 77; // changed in memory, not yet saved
     struct Route {
         const char* what;
@@ -221,7 +221,7 @@ TEST_F(MainWindowTest, QuitAnsweredNoChangesNothingWhicheverWayItIsAsked) {
 }
 
 TEST_F(MainWindowTest, SessionEndSavesWithoutAsking) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     g_settings.snd_tx_level = 64;
     window_->OnSessionEnd();
     EXPECT_TRUE(boxes_.empty());
@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, SessionEndSavesWithoutAsking) {
 }
 
 TEST_F(MainWindowTest, HelpButtonShowsTheHelpText) {
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     Click("btn_help");
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_TRUE(boxes_[0].text.startsWith(QString::fromUtf8("1)点击右键进行软电话配置。")));
@@ -252,7 +252,7 @@ public slots:
 TEST_F(MainWindowTest, WebLinkOpensItsAddress) {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
-    CreateWindow();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
     Click("link_url");
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     ASSERT_EQ(catcher.urls.size(), 1);

@@ -1,3 +1,4 @@
+#include "log_capture.h"
 #include "sip_cipher.h"
 #include "sip_cipher_datagram.h"
 #include "sip_crypto_packet.h"
@@ -321,6 +322,43 @@ TEST_F(CipherTransport, MessageLeavingNoRoomForTheHeaderIsNotSent) {
                                             nullptr, &transport),
               PJ_SUCCESS);
     EXPECT_EQ(pjsip_transport_send(transport, tdata, &to, sizeof to, nullptr, nullptr), PJSIP_EMSGTOOLONG);
+    pjsip_transport_dec_ref(transport);
+    pjsip_tx_data_dec_ref(tdata);
+}
+
+TEST_F(CipherTransport, MessageThatCannotBeEncipheredIsNotSentPlain) {
+    pjsip_endpoint* endpt = pjsua_get_pjsip_endpt();
+    const std::string target_text = "sip:peer@127.0.0.1:" + std::to_string(peer_port_);
+    pj_str_t target = pj_str(const_cast<char*>(target_text.c_str()));
+    pj_str_t from = pj_str(const_cast<char*>("<sip:phone@127.0.0.1>"));
+    pjsip_tx_data* tdata = nullptr;
+    ASSERT_EQ(pjsip_endpt_create_request(endpt, pjsip_get_options_method(), &target, &from, &target, nullptr,
+                                         nullptr, -1, nullptr, &tdata),
+              PJ_SUCCESS);
+    ASSERT_EQ(pjsip_tx_data_encode(tdata), PJ_SUCCESS);
+    const sockaddr_in to = Loopback(peer_port_);
+    pjsip_transport* transport = nullptr;
+    ASSERT_EQ(pjsip_tpmgr_acquire_transport(pjsip_endpt_get_tpmgr(endpt), PJSIP_TRANSPORT_UDP, &to, sizeof to,
+                                            nullptr, &transport),
+              PJ_SUCCESS);
+
+    // The table loses the entry of index 0, so the seal fails.
+    const int entries = sip_crypto_count;
+    sip_crypto_count = 0;
+    pj_status_t status;
+    bool logged;
+    {
+        LogCapture log;
+        status = pjsip_transport_send(transport, tdata, &to, sizeof to, nullptr, nullptr);
+        logged = log.Contains("could not be enciphered");
+    }
+    sip_crypto_count = entries;
+    EXPECT_NE(status, PJ_SUCCESS);
+    EXPECT_NE(status, PJ_EPENDING);
+    EXPECT_TRUE(logged);
+    timeval brief{0, 300000};
+    setsockopt(peer_, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
+    EXPECT_EQ(Receive(), "") << "nothing leaves, plain or otherwise";
     pjsip_transport_dec_ref(transport);
     pjsip_tx_data_dec_ref(tdata);
 }
