@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "folders.h"
+#include "lookup_indexes.h"
 #include "message_box.h"
 #include "text_helpers.h"
 
@@ -73,6 +74,7 @@ void OpenDatabase() {
         return;
     }
     g_db = db;
+    AddLookupIndexes(g_db);
 }
 
 int AtoiReading(const char* text) {
