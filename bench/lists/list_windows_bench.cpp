@@ -154,7 +154,7 @@ Measure OpenAndClose(const std::function<void()>& open, const char* list, int tr
             std::fprintf(stderr, "the window did not open\n");
             std::exit(1);
         }
-        window->grab(); // the first frame
+        window->repaint(); // the first frame
         QCoreApplication::processEvents();
         m.ms = std::min(m.ms, Ms(Clock::now() - start));
         if (auto* rows = qobject_cast<Control*>(window->FindControl(QString::fromLatin1(list))))

@@ -127,6 +127,52 @@ void CutBlock(QTextDocument& doc, int blockNumber, qreal width) {
     }
 }
 
+// Where a line of text whose fonts reach ascent above and descent below the
+// baseline puts its baseline in rc.
+qreal Baseline(const QRect& rc, qreal ascent, qreal descent, int align) {
+    if (align & Qt::AlignTop)
+        return std::round(rc.top() + ascent);
+    if (align & Qt::AlignBottom)
+        return std::round(rc.bottom() + 1 - descent);
+    return std::round(rc.top() + (rc.height() - ascent - descent) / 2 + ascent);
+}
+
+// Plain text on one line, the common case, is drawn without a document.
+struct PlainLine {
+    QString shown;
+    QPointF start; // on the baseline
+    qreal width = 0;
+    qreal ascent = 0, descent = 0;
+    bool cut = false;
+};
+
+bool IsPlainLine(const QString& text, bool markup) {
+    if (markup)
+        return false;
+    for (QChar c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return false;
+    return true;
+}
+
+PlainLine LayOutPlainLine(const QRect& rc, const QString& text, const QFont& font, int align) {
+    const QFontMetricsF metrics(font);
+    PlainLine line;
+    line.shown = metrics.elidedText(text, Qt::ElideRight, rc.width());
+    line.cut = line.shown != text;
+    line.width = metrics.horizontalAdvance(line.shown);
+    line.ascent = metrics.ascent();
+    line.descent = metrics.descent();
+    qreal x = rc.left();
+    if (align & Qt::AlignRight)
+        x = rc.left() + rc.width() - line.width;
+    else if (align & Qt::AlignHCenter)
+        x = rc.left() + (rc.width() - line.width) / 2;
+    line.start = QPointF(x, Baseline(rc, line.ascent, line.descent, align));
+    return line;
+}
+
 // Builds the document that is drawn: every line cut to rc's width, then
 // aligned. Returns where its top left corner goes and whether a line was cut.
 QPointF LayOutText(QTextDocument& doc, const QRect& rc, const QString& text, bool markup, const QFont& base,
@@ -163,12 +209,7 @@ QPointF LayOutText(QTextDocument& doc, const QRect& rc, const QString& text, boo
         if (ascent > 0) {
             const QTextLine line = layout->lineAt(0);
             const qreal lineBaseline = layout->position().y() + line.y() + line.ascent();
-            qreal baseline = rc.top() + (rc.height() - ascent - descent) / 2 + ascent;
-            if (align & Qt::AlignTop)
-                baseline = rc.top() + ascent;
-            else if (align & Qt::AlignBottom)
-                baseline = rc.bottom() + 1 - descent;
-            return QPointF(rc.left(), std::round(baseline) - lineBaseline);
+            return QPointF(rc.left(), Baseline(rc, ascent, descent, align) - lineBaseline);
         }
     }
     qreal y = rc.top();
@@ -186,6 +227,15 @@ TextPlacement PlaceControlText(const QRect& rc, const QString& text, bool markup
     TextPlacement placement;
     if (text.isEmpty() || rc.isEmpty())
         return placement;
+    if (IsPlainLine(text, markup)) {
+        const PlainLine line = LayOutPlainLine(rc, text, base, align);
+        placement.shown = line.shown;
+        placement.cut = line.cut;
+        placement.baseline = line.start.y();
+        placement.box =
+            QRectF(line.start.x(), line.start.y() - line.ascent, line.width, line.ascent + line.descent);
+        return placement;
+    }
     QTextDocument doc;
     const QPointF origin = LayOutText(doc, rc, text, markup, base, align, manager, &placement.cut);
     placement.shown = doc.toPlainText();
@@ -210,6 +260,16 @@ void DrawControlText(QPainter& painter, const QRect& rc, const QString& text, bo
                      const QColor& color, int align, const PaintManager* manager) {
     if (text.isEmpty() || rc.isEmpty())
         return;
+    if (IsPlainLine(text, markup)) {
+        const PlainLine line = LayOutPlainLine(rc, text, base, align);
+        painter.save();
+        painter.setClipRect(rc, Qt::IntersectClip);
+        painter.setFont(base);
+        painter.setPen(color);
+        painter.drawText(line.start, line.shown);
+        painter.restore();
+        return;
+    }
     QTextDocument doc;
     bool cut = false;
     const QPointF origin = LayOutText(doc, rc, text, markup, base, align, manager, &cut);
