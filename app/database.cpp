@@ -3,6 +3,7 @@
 #include "carried_files.h"
 #include "database_layout.h"
 #include "folders.h"
+#include "lookup_indexes.h"
 #include "message_box.h"
 #include "text_helpers.h"
 
@@ -162,6 +163,7 @@ void OpenDatabase() {
         return;
     // An older layout gets what the program writes, so that no save fails on it.
     AddMissingTablesAndColumns(g_db);
+    AddLookupIndexes(g_db);
 }
 
 int AtoiReading(const char* text) {

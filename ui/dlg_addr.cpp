@@ -1,5 +1,6 @@
 #include "dlg_addr.h"
 
+#include "contact_query.h"
 #include "database.h"
 #include "lines.h"
 #include "list.h"
@@ -8,60 +9,20 @@
 #include "message_box.h"
 #include "text_helpers.h"
 
+#include <deque>
+#include <memory>
 #include <string>
 
 namespace {
 
 constexpr int kDeleteTimerId = 1;
 constexpr int kDeleteDelayMs = 100;
+constexpr int kRowHeight = 25;
 
 const QString kInsidePicture = QStringLiteral("{i num_in.png}");
 const QString kOutsidePicture = QStringLiteral("{i num_out.png}");
 // Outside numbers go through the PBX's outside line.
 const QString kOutsideLinePrefix = QStringLiteral("*9");
-
-// One row per contact name, with the time of the newest history row whose
-// number is the contact's number, or that number behind one or two extra
-// leading characters (an outside-line prefix). Of several contacts sharing a
-// name the newest one stands for the name. Both choices are made explicitly
-// so that they do not depend on the order in which SQLite visits the join.
-constexpr char kContactsHead[] =
-    "with joined as ("
-    "select addr.id as id,name,phone,addr.type as type,time,history.id as history_id "
-    "from addr left join history "
-    "on phone=number or phone=substr(number,2,30) or phone=substr(number,3,30) ";
-// The search text is bound to ?1 with its LIKE wildcards escaped.
-constexpr char kContactsFilter[] = "where phone like ?1 escape '\\' or name like ?1 escape '\\' ";
-constexpr char kContactsTail[] = "), ranked as (select *,row_number() over "
-                                 "(partition by name order by id desc,history_id desc) as pick from joined) "
-                                 "select id,name,phone,type,time from ranked where pick=1 ";
-
-const char* OrderClause(int sort) {
-    switch (sort) {
-    case CDlgAddrWnd::kSortById:
-        return "order by id desc";
-    case CDlgAddrWnd::kSortByName:
-        return "order by name desc";
-    case CDlgAddrWnd::kSortByNumber:
-        return "order by phone desc";
-    case CDlgAddrWnd::kSortByLastCall:
-        return "order by time desc";
-    default:
-        return "";
-    }
-}
-
-// "%text%" for LIKE, with the text's own "%", "_" and "\" matching themselves.
-std::string LikeAnywhere(const QString& text) {
-    std::string pattern = "%";
-    for (char c : WideToUtf8(text)) {
-        if (c == '%' || c == '_' || c == '\\')
-            pattern += '\\';
-        pattern += c;
-    }
-    pattern += '%';
-    return pattern;
-}
 
 // The number shown behind a row's picture, as it was stored.
 QString NumberOfRow(const QString& numberText) {
@@ -74,12 +35,75 @@ bool IsInsideContact(const QString& numberText) {
     return numberText.startsWith(kInsidePicture);
 }
 
-Label* NewLabel(const char* name, int maxWidth) {
+Label* NewLabel(const char* name, int width) {
     auto* label = new Label;
     if (name)
         label->SetName(QString::fromLatin1(name));
-    label->SetAttribute(QStringLiteral("maxwidth"), QString::number(maxWidth));
+    label->SetFixedWidth(width);
     return label;
+}
+
+// One contact as its row shows it.
+struct Contact {
+    int id = 0;
+    QString name, phone, time;
+    int type = 0;
+};
+
+// The contacts of one load and what all their rows share.
+struct ContactRows {
+    std::deque<Contact> contacts;
+    QString dial, edit, del;
+    int nameWidth = 0, numberWidth = 0, timeWidth = 0;
+};
+
+Control* BuildContactRow(const ContactRows& look, const Contact& contact) {
+    auto* row = new ListContainerElement;
+    auto* line = new HorizontalLayout;
+    // Each column is as wide as its header, so it stays under it whatever
+    // room the list has; texts too long for it end in "…".
+    Label* nameLabel = NewLabel("la_name", look.nameWidth);
+    Label* numberLabel = NewLabel("la_number", look.numberWidth);
+    Label* timeLabel = NewLabel(nullptr, look.timeWidth);
+    Label* idLabel = NewLabel("la_id", 0);
+    idLabel->SetOwnVisible(false);
+    auto* actions = new HorizontalLayout;
+    auto* dial = new Button;
+    auto* edit = new Button;
+    auto* del = new Button;
+    line->Add(nameLabel);
+    line->Add(numberLabel);
+    line->Add(timeLabel);
+    line->Add(idLabel);
+    line->Add(actions);
+    actions->Add(dial);
+    actions->Add(edit);
+    actions->Add(del);
+    row->Add(line);
+
+    row->SetFixedHeight(kRowHeight);
+    const struct {
+        Button* button;
+        const char* name;
+        const QString& text;
+    } buttons[] = {{dial, "redial", look.dial}, {edit, "addr_edit", look.edit}, {del, "addr_del", look.del}};
+    for (const auto& b : buttons) {
+        b.button->SetName(QString::fromLatin1(b.name));
+        b.button->SetAttribute(QStringLiteral("maxwidth"), QStringLiteral("30"));
+        b.button->SetAttribute(QStringLiteral("showhtml"), QStringLiteral("true"));
+        b.button->SetText(b.text);
+    }
+    numberLabel->SetAttribute(QStringLiteral("showhtml"), QStringLiteral("true"));
+
+    // Names, numbers and times are the user's text, never markup.
+    nameLabel->SetPlainText(contact.name);
+    nameLabel->SetAttribute(QStringLiteral("align"), QStringLiteral("center"));
+    numberLabel->SetText((contact.type == 1 ? kInsidePicture : kOutsidePicture) +
+                         EscapeMarkup(contact.phone));
+    idLabel->SetPlainText(QString::number(contact.id));
+    if (!contact.time.isEmpty())
+        timeLabel->SetPlainText(contact.time);
+    return row;
 }
 
 } // namespace
@@ -101,79 +125,37 @@ void CDlgAddrWnd::LoadContacts(int sort, const std::optional<QString>& filter) {
         return;
     list->RemoveAll();
 
-    std::string sql = kContactsHead;
-    if (filter)
-        sql += kContactsFilter;
-    sql += kContactsTail;
-    sql += OrderClause(sort);
+    // What every row shares, looked up once: the button texts and the widths
+    // of the columns the rows line up under.
+    auto rows = std::make_shared<ContactRows>();
+    rows->dial = UiString(&pm_, QStringLiteral("uistr_addr_redial"));
+    rows->edit = UiString(&pm_, QStringLiteral("uistr_addr_edit"));
+    rows->del = UiString(&pm_, QStringLiteral("uistr_addr_del"));
+    const auto columnWidth = [this](const char* header, int fallback) {
+        Control* column = FindControl(QString::fromLatin1(header));
+        return column && column->GetFixedWidth() > 0 ? column->GetFixedWidth() : fallback;
+    };
+    rows->nameWidth = columnWidth("ao_name", 120);
+    rows->numberWidth = columnWidth("ao_number", 120);
+    rows->timeWidth = columnWidth("ao_lastcall", 150);
 
-    auto addRow = [this](const DbRow& row) {
-        int id = 0, type = 0;
+    QueryContacts(sort, filter, [&rows](const DbRow& row) {
+        Contact contact;
         std::string name, phone, time;
-        row.ReadInt("id", id);
+        row.ReadInt("id", contact.id);
         row.ReadText("name", name);
         row.ReadText("phone", phone);
-        row.ReadInt("type", type);
+        row.ReadInt("type", contact.type);
         row.ReadText("time", time);
-        AddContactRow(id, QString::fromStdString(name), QString::fromStdString(phone), type,
-                      QString::fromStdString(time));
-    };
-    if (filter)
-        DbQuery(sql.c_str(), {LikeAnywhere(*filter)}, addRow);
-    else
-        DbQuery(sql.c_str(), {}, addRow);
-}
-
-void CDlgAddrWnd::AddContactRow(int id, const QString& name, const QString& phone, int type,
-                                const QString& time) {
-    auto* list = qobject_cast<List*>(FindControl(QStringLiteral("addr_list")));
-    if (!list)
-        return;
-    auto* row = new ListContainerElement;
-    auto* line = new HorizontalLayout;
-    Label* nameLabel = NewLabel("la_name", 120);
-    Label* numberLabel = NewLabel("la_number", 120);
-    Label* timeLabel = NewLabel(nullptr, 150);
-    Label* idLabel = NewLabel("la_id", 0);
-    idLabel->SetOwnVisible(false);
-    auto* actions = new HorizontalLayout;
-    auto* dial = new Button;
-    auto* edit = new Button;
-    auto* del = new Button;
-    line->Add(nameLabel);
-    line->Add(numberLabel);
-    line->Add(timeLabel);
-    line->Add(idLabel);
-    line->Add(actions);
-    actions->Add(dial);
-    actions->Add(edit);
-    actions->Add(del);
-    row->Add(line);
-    list->Add(row);
-
-    row->ApplyAttributeList(QStringLiteral("height=\"25\""));
-    const struct {
-        Button* button;
-        const char* name;
-        const char* text;
-    } buttons[] = {{dial, "redial", "uistr_addr_redial"},
-                   {edit, "addr_edit", "uistr_addr_edit"},
-                   {del, "addr_del", "uistr_addr_del"}};
-    for (const auto& b : buttons) {
-        b.button->SetName(QString::fromLatin1(b.name));
-        b.button->SetAttribute(QStringLiteral("maxwidth"), QStringLiteral("30"));
-        b.button->SetAttribute(QStringLiteral("showhtml"), QStringLiteral("true"));
-        b.button->SetText(UiString(&pm_, QString::fromLatin1(b.text)));
-    }
-    numberLabel->SetAttribute(QStringLiteral("showhtml"), QStringLiteral("true"));
-
-    // Names, numbers and times are the user's text, never markup.
-    nameLabel->SetPlainText(name);
-    nameLabel->SetAttribute(QStringLiteral("align"), QStringLiteral("center"));
-    numberLabel->SetText((type == 1 ? kInsidePicture : kOutsidePicture) + EscapeMarkup(phone));
-    idLabel->SetPlainText(QString::number(id));
-    if (!time.isEmpty())
-        timeLabel->SetPlainText(time);
+        contact.name = QString::fromStdString(name);
+        contact.phone = QString::fromStdString(phone);
+        contact.time = QString::fromStdString(time);
+        rows->contacts.push_back(std::move(contact));
+    });
+    // Rows are built as they come into view.
+    list->AddRows(static_cast<int>(rows->contacts.size()), kRowHeight, [rows](int index) {
+        return BuildContactRow(*rows, rows->contacts[static_cast<size_t>(index)]);
+    });
 }
 
 void CDlgAddrWnd::ShowEditPanel(bool show) {

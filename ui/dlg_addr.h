@@ -35,7 +35,6 @@ protected:
     void OnTimer(int id) override;
 
 private:
-    void AddContactRow(int id, const QString& name, const QString& phone, int type, const QString& time);
     void ShowEditPanel(bool show);
     void SelectContactType(bool inside);
     void StartNewContact();

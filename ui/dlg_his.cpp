@@ -1,11 +1,14 @@
 #include "dlg_his.h"
 
 #include "database.h"
+#include "history_query.h"
 #include "lines.h"
 #include "list.h"
 #include "message_box.h"
 #include "text_helpers.h"
 
+#include <deque>
+#include <memory>
 #include <string>
 
 namespace {
@@ -24,23 +27,11 @@ constexpr int kAnsweredConnected = 1;
 constexpr int kAnsweredRinging = 2;
 constexpr int kAnsweredEarlyMedia = 3;
 
-// Every history row with the name of each contact whose phone is the number,
-// or the number without a one- or two-character prefix such as "*9".
-const std::string kHistorySelect =
-    "select history.id as id,history.type as type,answered,length,number,time,name from history left join "
-    "addr "
-    "on history.number=addr.phone or phone=substr(number,2,30) or phone=substr(number,3,30) ";
-const std::string kNewestFirst = "order by history.id desc";
-const std::string kSelectAll = kHistorySelect + kNewestFirst;
-const std::string kSelectType = kHistorySelect + "where history.type=? " + kNewestFirst;
-const std::string kSelectAnswered = kHistorySelect + "where history.type=? and answered=? " + kNewestFirst;
-const std::string kSelectMissed = kHistorySelect + "where history.type=? and answered!=? " + kNewestFirst;
-
 struct HistoryEntry {
     int id = 0;
     int type = 0;
     int answered = 0;
-    std::string duration;
+    int seconds = 0; // connected
     std::string number;
     std::string time;
     std::string name;
@@ -54,9 +45,7 @@ HistoryEntry ReadEntry(const DbRow& row) {
     row.ReadInt("id", entry.id);
     row.ReadInt("answered", entry.answered);
     row.ReadText("time", entry.time);
-    int seconds = 0;
-    row.ReadInt("length", seconds);
-    entry.duration = FormatDuration(seconds);
+    row.ReadInt("length", entry.seconds);
     return entry;
 }
 
@@ -100,14 +89,16 @@ Button* AddActionButton(Container* parent, const char* name, const QString& text
 
 // One list row: direction picture and contact name, number with the call-state
 // picture above the (hidden) time, duration above the (hidden) buttons.
-Control* BuildRow(List* list, const HistoryEntry& entry) {
+Control* BuildRow(const HistoryEntry& entry) {
     auto* row = new ListContainerElement;
-    list->Add(row);
     row->ApplyAttributeList(QStringLiteral("height=\"25\""));
     auto* body = AddChild<HorizontalLayout>(row, nullptr, "childpadding=\"10\" inset=\"3,5,3,5\"");
     auto* icon = AddChild<Label>(body, "call_ico", "textpadding=\"37\" width=\"120\"");
     auto* left = AddChild<VerticalLayout>(body, nullptr, "");
-    auto* number = AddChild<Label>(left, "call_num", "textcolor=\"#FF000000\"");
+    // The call-state picture sits at x 160 of the number's label: the text
+    // stops short of it.
+    auto* number = AddChild<Label>(left, "call_num",
+                                   "textcolor=\"#FF000000\" maxwidth=\"176\" textpadding=\"0,0,20,0\"");
     auto* time = AddChild<Label>(left, "call_time", "visible=\"false\" textcolor=\"#FF333333\"");
     auto* right = AddChild<VerticalLayout>(body, nullptr, "width=\"150\"");
     auto* duration = AddChild<Label>(right, "call_dur", "textcolor=\"#FF333333\"");
@@ -123,7 +114,7 @@ Control* BuildRow(List* list, const HistoryEntry& entry) {
         icon->SetPlainText(QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
     time->SetPlainText(QString::fromStdString(entry.time));
     if (entry.answered == kAnsweredConnected)
-        duration->SetPlainText(QString::fromStdString(entry.duration));
+        duration->SetPlainText(QString::fromStdString(FormatDuration(entry.seconds)));
 
     if (entry.type == kTypeOutgoing || entry.type == kTypeIncoming) {
         icon->SetBkImage(DirectionPicture(entry.type == kTypeIncoming, false));
@@ -178,25 +169,12 @@ void CDlgHisWnd::LoadHistory(Category category) {
         return;
     list->RemoveAll();
 
-    int count = 0;
-    const auto addRow = [&](const DbRow& row) {
-        BuildRow(list, ReadEntry(row));
-        ++count;
-    };
-    switch (category) {
-    case Category::All:
-        DbQuery(kSelectAll.c_str(), {}, addRow);
-        break;
-    case Category::Dialed:
-        DbQuery(kSelectType.c_str(), {kTypeOutgoing}, addRow);
-        break;
-    case Category::Missed:
-        DbQuery(kSelectMissed.c_str(), {kTypeIncoming, kAnsweredConnected}, addRow);
-        break;
-    case Category::Answered:
-        DbQuery(kSelectAnswered.c_str(), {kTypeIncoming, kAnsweredConnected}, addRow);
-        break;
-    }
+    // Rows are built as they come into view; the list keeps what they show.
+    auto entries = std::make_shared<std::deque<HistoryEntry>>();
+    QueryHistory(category, [&entries](const DbRow& row) { entries->push_back(ReadEntry(row)); });
+    const int count = static_cast<int>(entries->size());
+    list->AddRows(count, kCollapsedHeight,
+                  [entries](int index) { return BuildRow((*entries)[static_cast<size_t>(index)]); });
 
     list->SelectItem(0);
     m_expandedRow = list->GetItemAt(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history_query.h"
 #include "skin_window.h"
 
 #include <QPointer>
@@ -14,7 +15,7 @@ class List;
 class CDlgHisWnd : public SkinWindow {
     Q_OBJECT
 public:
-    enum class Category { All, Dialed, Missed, Answered };
+    using Category = HistoryCategory;
 
     CDlgHisWnd() = default;
 

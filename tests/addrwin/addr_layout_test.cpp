@@ -3,6 +3,7 @@
 
 #include "addr_window_fixture.h"
 #include "list.h"
+#include "text_render.h"
 
 #include <QDir>
 #include <QTest>
@@ -33,7 +34,7 @@ TEST_F(AddrLayoutTest, EveryNamedControlIsThereWithItsKindAndText) {
         {"ao_number", "ListHeaderItemUI", true, "号码"},
         {"ao_lastcall", "ListHeaderItemUI", true, "最后呼叫"},
         {"addr_edp", "VerticalLayoutUI", false, ""},
-        {"addr_id", "LabelUI", false, "3"},
+        {"addr_id", "LabelUI", false, ""},
         {"addr_name", "EditUI", true, ""},
         {"addr_number", "EditUI", true, ""},
         {"addr_out", "OptionUI", true, "{f 3}外线电话{/f}"},
@@ -94,10 +95,11 @@ TEST_F(AddrLayoutTest, RowsHoldTheirControlsInOneLineOfFixedHeight) {
     Control* line = element->GetItemAt(0);
     ASSERT_EQ(line->GetCount(), 5);
     EXPECT_EQ(line->GetClass(), "HorizontalLayoutUI");
+    // The columns take the widths of their headers.
     const struct {
         int index;
         const char* name;
-        int maxWidth;
+        int width;
         bool visible;
     } columns[] = {
         {0, "la_name", 120, true}, {1, "la_number", 120, true}, {2, "", 150, true}, {3, "la_id", 0, false}};
@@ -106,7 +108,7 @@ TEST_F(AddrLayoutTest, RowsHoldTheirControlsInOneLineOfFixedHeight) {
         Control* label = line->GetItemAt(c.index);
         EXPECT_EQ(label->GetClass(), "LabelUI");
         EXPECT_EQ(label->GetName(), QLatin1String(c.name));
-        EXPECT_EQ(label->GetMaxWidth(), c.maxWidth);
+        EXPECT_EQ(label->GetFixedWidth(), c.width);
         EXPECT_EQ(label->IsOwnVisible(), c.visible);
     }
     Control* actions = line->GetItemAt(4);
@@ -125,7 +127,76 @@ TEST_F(AddrLayoutTest, RowsHoldTheirControlsInOneLineOfFixedHeight) {
     EXPECT_EQ(line->GetItemAt(3)->GetText(), "1");
 }
 
+// A 500-character name, a number longer than its column, and the edit panel
+// open so that the list is narrower than its header: every cell keeps the
+// place of its header, texts too long end in "…" inside their cells, the
+// links stay beside the time, and all texts of a row share one baseline.
+TEST_F(AddrLayoutTest, CellsStayUnderTheirHeadersWithTheEditPanelOpen) {
+    std::string longName;
+    while (longName.size() < 500)
+        longName += "Wolfeschlegelsteinhausen ";
+    longName.resize(500);
+    StoreContact(longName, "13800138000", 2);
+    StoreContact("李四", "8001", 1);
+    StoreContact("Long number", "0044207946000000000000000000001", 2);
+    StoreCall("*913800138000", "2024-03-05 12:00:00");
+    StoreCall("8001", "2024-03-06 09:30:12");
+    CDlgAddrWnd* window = Open();
+    auto* list = qobject_cast<List*>(Find(window, "addr_list"));
+    const char* headers[] = {"ao_name", "ao_number", "ao_lastcall"};
+
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QTest::qWait(20);
+        ASSERT_EQ(list->GetCount(), 3);
+        for (int r = 0; r < list->GetCount(); ++r) {
+            SCOPED_TRACE(r);
+            Control* line = list->GetItemAt(r)->GetItemAt(0);
+            qreal baseline = -1;
+            for (int c = 0; c < 3; ++c) {
+                Control* header = Find(window, headers[c]);
+                Control* cell = line->GetItemAt(c);
+                EXPECT_EQ(cell->mapTo(list, QPoint(0, 0)).x(), header->mapTo(list, QPoint(0, 0)).x()) << c;
+                EXPECT_EQ(cell->width(), header->width()) << c;
+                const TextPlacement text = cell->GetTextPlacement();
+                if (text.shown.isEmpty())
+                    continue;
+                EXPECT_GE(text.box.left(), 0) << c;
+                EXPECT_LE(text.box.right(), cell->width()) << c;
+                const qreal rowBaseline = cell->mapTo(line, QPoint(0, 0)).y() + text.baseline;
+                if (baseline < 0)
+                    baseline = rowBaseline;
+                EXPECT_EQ(rowBaseline, baseline) << c;
+            }
+            const QRect time = line->GetItemAt(2)->geometry();
+            Control* links = line->GetItemAt(4);
+            for (int b = 0; b < 3; ++b) {
+                const QRect link(links->GetItemAt(b)->mapTo(line, QPoint(0, 0)), links->GetItemAt(b)->size());
+                EXPECT_GE(link.left(), time.right() + 1) << b;
+                EXPECT_EQ(link.width(), 30) << b;
+            }
+        }
+        Control* name = RowButton(window, 2, "la_name");
+        EXPECT_TRUE(name->GetTextPlacement().cut);
+        EXPECT_TRUE(name->GetTextPlacement().shown.startsWith("Wolfe"));
+        EXPECT_TRUE(name->GetTextPlacement().shown.endsWith(QChar(0x2026)));
+        EXPECT_TRUE(RowButton(window, 0, "la_number")->GetTextPlacement().cut);
+    };
+    check("panel closed");
+    Click(window, "addr_add");
+    ASSERT_TRUE(Visible(window, "addr_edp"));
+    check("panel open");
+    // A reload lays every row out again, the last one too.
+    Search(window, QString());
+    check("panel open, reloaded");
+}
+
 TEST_F(AddrLayoutTest, Screenshot) {
+    QString longName;
+    while (longName.size() < 500)
+        longName += QStringLiteral("北京市朝阳区人民医院 Emergency Department ");
+    longName.truncate(500);
+    StoreContact(longName.toStdString(), "8099", 1);
     StoreContact("张三", "13800138000", 2);
     StoreContact("李四", "8001", 1);
     StoreContact("O'Brien", "0044207946", 2);
@@ -140,8 +211,8 @@ TEST_F(AddrLayoutTest, Screenshot) {
     QPixmap shot = window->grab();
     EXPECT_EQ(shot.size(), QSize(600, 400));
     EXPECT_TRUE(shot.save(dir + QStringLiteral("/addr_book.png")));
-    // With the edit panel open on the selected contact.
-    Click(RowButton(window, 2, "addr_edit"));
+    // With the edit panel open on the contact with the long name.
+    Click(RowButton(window, 4, "addr_edit"));
     QTest::qWait(50);
     shot = window->grab();
     EXPECT_TRUE(shot.save(dir + QStringLiteral("/addr_book_edit.png")));

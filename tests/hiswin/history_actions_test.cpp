@@ -344,10 +344,11 @@ TEST_F(HistoryActionsTest, Screenshot) {
     AddCall(2, 1, "3725", "8002", "2024-05-07 14:03:11");
     AddCall(1, 3, "0", "*98002", "2024-05-07 16:45:30");
     AddCall(1, 0, "0", "12'34", "2024-05-08 08:00:00");
+    AddCall(2, 1, "12", "*9" + std::string(40, '6'), "2024-05-08 09:00:00");
     ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
     CDlgHisWnd* w = OpenHistory();
     ASSERT_NE(w, nullptr);
-    ClickInRow(Row(w, 2), "call_num");
+    ClickInRow(Row(w, 3), "call_num");
     const QString dir = QStringLiteral(QZV_SCREENSHOT_DIR);
     ASSERT_TRUE(QDir().mkpath(dir));
     const QPixmap shot = w->grab();

@@ -3,6 +3,7 @@
 #include "history_fixture.h"
 
 #include "database.h"
+#include "text_render.h"
 
 #include <algorithm>
 
@@ -267,6 +268,31 @@ TEST_F(HistoryListTest, OddRowsAreShownSafely) {
 
     // The window still draws with them.
     EXPECT_FALSE(w->grab().isNull());
+}
+
+// A number too long for its room ends in "…" before the call-state picture
+// at x 160 of its label, in the collapsed and the expanded row.
+TEST_F(HistoryListTest, ALongNumberStopsShortOfTheCallStatePicture) {
+    const std::string longNumber = "*9" + std::string(60, '8');
+    AddCall(1, 1, "10", longNumber);
+    AddCall(1, 0, "0", "1001");
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
+    CDlgHisWnd* w = OpenHistory();
+    ASSERT_NE(w, nullptr);
+    for (int row : {0, 1}) { // expanded, collapsed
+        SCOPED_TRACE(row);
+        Control* number = Part(Row(w, row), "call_num");
+        EXPECT_EQ(number->GetBkImage(), StatePic(row == 0 ? "call_failed.png" : "call_answered.png"));
+        EXPECT_GE(number->width(), 176);
+        const TextPlacement text = number->GetTextPlacement();
+        EXPECT_LT(text.box.right(), 160);
+        EXPECT_EQ(text.cut, row == 1);
+        if (row == 1) {
+            EXPECT_TRUE(text.shown.startsWith("*98888"));
+            EXPECT_TRUE(text.shown.endsWith(QChar(0x2026)));
+            EXPECT_EQ(number->GetText(), QString::fromStdString(longNumber));
+        }
+    }
 }
 
 } // namespace

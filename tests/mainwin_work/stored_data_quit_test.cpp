@@ -43,8 +43,8 @@ TEST_F(MainWindowTest, AccountOfAnOlderLayoutIsLoadedAndKeptByQuit) {
     ASSERT_EQ(FileRows(db, "select reg_srv, reg_user, reg_pwd, reg_timeout, is_enable from account"),
               std::vector<std::string>{"127.0.0.1:9|801|pw|300|0"});
 
-    CreateWindow();
-    WaitForStartup();
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(WaitForStartup());
     EXPECT_EQ(g_accounts[0].reg_user, "801");
     EXPECT_EQ(g_accounts[0].reg_srv, "127.0.0.1:9");
 

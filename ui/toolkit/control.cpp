@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 
 Control::Control(QWidget* parent) : QWidget(parent) {}
 
@@ -72,7 +73,7 @@ void Control::TakeUserFocus() {
 
 void Control::NeedParentUpdate() {
     if (parent_)
-        parent_->Relayout();
+        parent_->ChildLayoutChanged(this);
     update();
 }
 
@@ -183,6 +184,13 @@ void Control::SetAttribute(const QString& name, const QString& value) {
         SetOwnVisible(ParseBool(value));
     else if (name == "enabled")
         SetEnabled(ParseBool(value));
+    // Sizes set after the control was added move its neighbours too.
+    static const QStringList kPlacement = {QStringLiteral("minwidth"),  QStringLiteral("maxwidth"),
+                                           QStringLiteral("minheight"), QStringLiteral("maxheight"),
+                                           QStringLiteral("padding"),   QStringLiteral("float"),
+                                           QStringLiteral("pos")};
+    if (kPlacement.contains(name))
+        NeedParentUpdate();
     update();
 }
 
@@ -236,6 +244,14 @@ void Control::PaintText(QPainter& painter) {
     const int align = align_ >= 0 ? align_ : DefaultAlign();
     DrawControlText(painter, rect().marginsRemoved(textPadding_), text_, IsMarkupText(), ControlFont(),
                     CurrentTextColor(), align, manager_);
+}
+
+TextPlacement Control::GetTextPlacement() const {
+    if (!DrawsText())
+        return {};
+    const int align = align_ >= 0 ? align_ : DefaultAlign();
+    return PlaceControlText(rect().marginsRemoved(textPadding_), text_, IsMarkupText(), ControlFont(), align,
+                            manager_);
 }
 
 void Control::PaintBorder(QPainter& painter) {

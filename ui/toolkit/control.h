@@ -9,6 +9,7 @@
 
 class PaintManager;
 class QPainter;
+struct TextPlacement;
 
 // A named control of a skinned window's tree: a Qt widget built from a layout
 // element or in code. The window owns every control; code outside the toolkit
@@ -33,6 +34,9 @@ public:
     void SetPlainText(const QString& text) { AssignText(text, true); }
     // True when the text is drawn as markup.
     bool IsMarkupText() const { return showHtml_ && !plainText_; }
+    // Where the text is drawn in the control (nothing for controls that draw
+    // no text of their own).
+    TextPlacement GetTextPlacement() const;
 
     // The control's own visibility, from the layout's "visible" attribute or
     // code; containers give room only to controls that have it. Being on
@@ -86,6 +90,9 @@ public:
     void Invalidate() { update(); }
     // Lays out the children again (containers, lists).
     virtual void Relayout() {}
+    // A child's size, padding or visibility changed; lists place only what
+    // moved, containers lay out all their children.
+    virtual void ChildLayoutChanged(Control*) { Relayout(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -367,8 +367,9 @@ QString Combo::ShownText(const ListLabelElement* item) const {
 }
 
 bool Combo::Add(ListLabelElement* item) {
-    if (!item || std::find(items_.begin(), items_.end(), item) != items_.end())
+    if (!item || item->GetParent() || item->GetOwnerList())
         return false;
+    item->index_ = GetCount();
     item->setParent(this);
     item->QWidget::hide();
     item->Attach(this, GetManager());
@@ -394,10 +395,9 @@ ListLabelElement* Combo::AddItem(const QString& text, const QString& userData, b
 }
 
 void Combo::SyncItem(ListLabelElement* item) {
-    auto it = std::find(items_.begin(), items_.end(), item);
-    if (it == items_.end())
+    const int index = item->GetParent() == this ? item->index_ : -1;
+    if (GetItemAt(index) != item)
         return;
-    const int index = static_cast<int>(it - items_.begin());
     const QSignalBlocker block(box_);
     box_->setItemText(index, ShownText(item));
     box_->setItemData(index, item->GetText(), kRawTextRole);
@@ -409,7 +409,10 @@ bool Combo::RemoveAt(int index) {
         return false;
     ListLabelElement* item = items_[static_cast<size_t>(index)];
     items_.erase(items_.begin() + index);
+    for (int i = index; i < GetCount(); ++i)
+        items_[static_cast<size_t>(i)]->index_ = i;
     item->Attach(nullptr, nullptr);
+    item->index_ = -1;
     item->deleteLater();
     if (current_ == index)
         current_ = -1;

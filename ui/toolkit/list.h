@@ -2,6 +2,9 @@
 
 #include "controls.h"
 
+#include <functional>
+#include <memory>
+
 class QScrollArea;
 class List;
 
@@ -28,6 +31,8 @@ private:
     friend class Combo;
     bool selected_ = false;
     List* list_ = nullptr;
+    // Position among the owner's rows or items, kept by the owner.
+    int index_ = -1;
 };
 
 // A row that shows one text (markup when the owner's itemshowhtml is on).
@@ -80,9 +85,22 @@ public:
 
 // A scrolling list of rows under an optional header. GetCount and GetItemAt
 // count rows only. "itemselect" is raised when the selection changes.
+//
+// Rows stack from the top at their fixed height. Adding, removing or resizing
+// a row lays out only that row and the rows below it, so filling a list row by
+// row costs time in proportion to its rows. Rows added with AddRows are built
+// only when they come into view or are asked for, so a list of thousands of
+// rows costs what the rows in view cost. The rows are as wide as the list, and
+// at least as wide as the header's columns need: the header then scrolls
+// sideways with them, so every column stays above its cells.
 class List : public Control {
     Q_OBJECT
 public:
+    // Builds a row when it is first needed; gets the row's position among the
+    // rows of its AddRows call. It returns a ListContainerElement or a
+    // ListLabelElement that is in no list yet.
+    using RowBuilder = std::function<Control*(int index)>;
+
     explicit List(QWidget* parent = nullptr);
     ~List() override;
     QString GetClass() const override { return QStringLiteral("ListUI"); }
@@ -90,13 +108,17 @@ public:
 
     ListHeader* GetHeader() const { return header_; }
     int GetCount() const override { return static_cast<int>(rows_.size()); }
+    // Builds the row first when it has not been built yet.
     Control* GetItemAt(int index) const override;
+    // The header and the rows built so far.
     std::vector<Control*> AllChildren() const override;
     int GetItemIndex(Control* row) const;
     // Takes ownership of row, which must be a ListContainerElement or a
     // ListLabelElement (a ListHeader becomes the header).
     bool Add(Control* row);
     bool AddAt(Control* row, int index);
+    // Appends count rows, each height pixels high until it is built.
+    void AddRows(int count, int height, RowBuilder build);
     // Removed rows are destroyed.
     bool Remove(Control* row);
     bool RemoveAt(int index);
@@ -105,6 +127,7 @@ public:
     // -1 clears the selection (no notification).
     bool SelectItem(int index, bool notify = true);
     void Relayout() override;
+    void ChildLayoutChanged(Control* child) override;
 
     QColor ItemBkColor(bool selected, bool hot) const;
     bool ItemsShowHtml() const { return itemShowHtml_; }
@@ -116,12 +139,36 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A row, or what builds it.
+    struct Slot {
+        Control* row = nullptr;
+        int height = 0; // until built
+        std::shared_ptr<const RowBuilder> build;
+        int source = 0; // the builder's index
+    };
+    Control* RowAt(int index);
+    void Join(Control* row, int index);
     void Detach(Control* row);
-    void LayoutRows();
+    void Renumber(int first);
+    int SlotHeight(const Slot& slot) const;
+    // Places the rows from index first on, below the rows before it.
+    void LayoutRowsFrom(int first);
+    void LayoutRows() { LayoutRowsFrom(0); }
+    void PlaceRow(Control* row, const QRect& place);
+    void BuildRowsInView();
+    void PlaceHeader();
+    int ContentWidth() const;
+    int HeaderNeededWidth() const;
     ListHeader* header_;
     QScrollArea* scroll_;
     QWidget* body_;
-    std::vector<Control*> rows_;
+    // Holds the header and cuts it to the list's width while it scrolls.
+    QWidget* headerClip_;
+    int rowWidth_ = 0;
+    std::vector<Slot> rows_;
+    // Top of every row, then the bottom of the last one.
+    std::vector<int> tops_{0};
+    bool buildingInView_ = false;
     QMargins inset_;
     int current_ = -1;
     QColor itemBk_, itemSelectedBk_, itemHotBk_, itemTextColor_;

@@ -14,7 +14,21 @@ class QTextDocument;
 void BuildTextDocument(QTextDocument& doc, const QString& text, bool markup, const QFont& base,
                        const PaintManager* manager);
 
-// Draws a control's text into rc with the alignment flags (one line unless the
-// text breaks lines itself).
+// Where a control's text goes inside a rectangle, as DrawControlText draws it.
+struct TextPlacement {
+    QString shown;      // the text as drawn, without markup
+    QRectF box;         // what the drawn lines cover
+    qreal baseline = 0; // of the first line
+    bool cut = false;   // a line was too wide and ends in "…"
+};
+
+// Lays out a control's text for rc with the alignment flags: one line unless
+// the text breaks lines itself; a line wider than rc is cut and ends in "…".
+// A line of text sits on the baseline that plain text of its fonts would have
+// in rc, whatever inline pictures make the line taller.
+TextPlacement PlaceControlText(const QRect& rc, const QString& text, bool markup, const QFont& base,
+                               int align, const PaintManager* manager);
+
+// Draws a control's text into rc as PlaceControlText places it.
 void DrawControlText(QPainter& painter, const QRect& rc, const QString& text, bool markup, const QFont& base,
                      const QColor& color, int align, const PaintManager* manager);
