@@ -33,6 +33,8 @@ public:
     void SetPlainText(const QString& text) { AssignText(text, true); }
     // True when the text is drawn as markup.
     bool IsMarkupText() const { return showHtml_ && !plainText_; }
+    // True when the text was set with SetPlainText.
+    bool IsPlainText() const { return plainText_; }
 
     bool IsVisible() const { return visible_; }
     virtual void SetVisible(bool visible);
