@@ -85,6 +85,14 @@ void CMainDlgWnd::ShowOrHideFromTray() {
         return;
     }
     CenterWindow();
+    ShowInFront();
+    if (Control* dial = FindControl(QStringLiteral("btn_dial"))) {
+        dial->SetFocus();
+        dial->Invalidate();
+    }
+}
+
+void CMainDlgWnd::ShowInFront() {
     // A window minimised once keeps the desktop's "start iconified" mark on
     // its native window, also after the desktop restored it and it was
     // hidden: shown again as it is, it would come back minimised. Passing
@@ -94,8 +102,4 @@ void CMainDlgWnd::ShowOrHideFromTray() {
     showNormal();
     raise();
     activateWindow();
-    if (Control* dial = FindControl(QStringLiteral("btn_dial"))) {
-        dial->SetFocus();
-        dial->Invalidate();
-    }
 }
