@@ -4,6 +4,7 @@
 #include "carried_files.h"
 #include "main_dlg.h"
 #include "paths.h"
+#include "qt_translation.h"
 #include "skin_archive.h"
 #include "skin_fonts.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     // the quit sequence ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallSkinFontSubstitutes();
+    // Message boxes and the folder picker speak the skin's language.
+    InstallQtTranslation();
 
     // Program and per-user folders, then the ring tone, template database and
     // skin archive written into the per-user folder.

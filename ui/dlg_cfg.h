@@ -79,10 +79,10 @@ private:
 // window unless one is open. Returns the new window, or null.
 CDlgCfgWnd* OpenConfigurationWindow();
 
-// The folder picker of the recording folder: returns the chosen folder, or an
-// empty text when the user cancelled. Tests answer it through this hook;
-// null restores the system's picker.
-using FolderPicker = std::function<QString(QWidget* owner)>;
+// The folder picker of the recording folder, opened at start: returns the
+// chosen folder, or an empty text when the user cancelled. Tests answer it
+// through this hook; null restores the real picker.
+using FolderPicker = std::function<QString(QWidget* owner, const QString& start)>;
 void SetFolderPicker(FolderPicker picker);
 
 // Opens a folder in the desktop's file browser. Tests record it instead;

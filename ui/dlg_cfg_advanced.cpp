@@ -9,7 +9,9 @@
 #include "text_helpers.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -21,8 +23,31 @@ constexpr size_t kFolderBytes = 259;
 FolderPicker g_folderPicker;
 FolderOpener g_folderOpener;
 
-QWidget* MainWindow() {
-    return g_mainPaintManager ? g_mainPaintManager->GetPaintWindow() : nullptr;
+// Where the picker opens: the recording folder, else the nearest folder
+// above it that exists, else the home folder.
+QString StartFolder(const QString& folder) {
+    QString path = QDir::cleanPath(folder);
+    while (!folder.isEmpty() && !path.isEmpty()) {
+        if (QFileInfo(path).isDir())
+            return path;
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return QDir::homePath();
+}
+
+// Qt's own dialog, not the desktop's: its buttons speak the program's
+// language through Qt's translation, its dates are written the Chinese way.
+QString PickFolder(QWidget* owner, const QString& start) {
+    QFileDialog dialog(owner, QString(), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
@@ -63,9 +88,12 @@ void CDlgCfgWnd::ApplyAdvanced() {
 }
 
 void CDlgCfgWnd::ChooseRecordFolder() {
-    QWidget* owner = MainWindow();
-    const QString folder = g_folderPicker ? g_folderPicker(owner)
-                                          : QFileDialog::getExistingDirectory(owner, QString(), QString());
+    // Owned by this window, so that closing the picker brings this window
+    // back to the front rather than the main window.
+    const QString start = StartFolder(AnsiToWide(g_settings.rcd_path));
+    const QString folder = g_folderPicker ? g_folderPicker(this, start) : PickFolder(this, start);
+    raise();
+    activateWindow();
     if (folder.isEmpty())
         return;
     // In effect at once, without the page's apply.

@@ -102,11 +102,7 @@ void CMainDlgWnd::ConnectTelephony() {
             control->Invalidate();
         }
     };
-    g_mainWindowHooks.showMainWindow = [this] {
-        showNormal();
-        raise();
-        activateWindow();
-    };
+    g_mainWindowHooks.showMainWindow = [this] { ShowInFront(); };
 }
 
 void CMainDlgWnd::OnSysCommand(SysCommand command) {

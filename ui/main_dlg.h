@@ -58,6 +58,8 @@ private:
     void CallBackFromCallerLine();
     void RemoveLastDialCharacter();
     void ShowOrHideFromTray();
+    // Shown normally and activated, also when it was minimised or hidden.
+    void ShowInFront();
     void ShowPopupMenu(const std::vector<MenuEntry>& entries);
 
     Control* m_closeButton = nullptr;

@@ -138,6 +138,10 @@ void CMainDlgWnd::Notify(const TNotify& msg) {
 }
 
 bool CMainDlgWnd::OnKeyDown(QKeyEvent* event) {
+    // Keys held with Alt, Ctrl or Meta are the desktop's and the buttons'
+    // shortcuts, never the dial pad's.
+    if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
+        return false;
     switch (event->key()) {
     case Qt::Key_Backspace:
         RemoveLastDialCharacter();

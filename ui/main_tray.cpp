@@ -79,16 +79,27 @@ void CMainDlgWnd::OnTrayNotify(int code) {
 
 void CMainDlgWnd::ShowOrHideFromTray() {
     m_balloonShown = false;
-    if (isVisible()) {
+    // A minimised window is not shown: the click brings it back.
+    if (isVisible() && !isMinimized()) {
         hide();
         return;
     }
     CenterWindow();
-    showNormal();
-    raise();
-    activateWindow();
+    ShowInFront();
     if (Control* dial = FindControl(QStringLiteral("btn_dial"))) {
         dial->SetFocus();
         dial->Invalidate();
     }
+}
+
+void CMainDlgWnd::ShowInFront() {
+    // A window minimised once keeps the desktop's "start iconified" mark on
+    // its native window, also after the desktop restored it and it was
+    // hidden: shown again as it is, it would come back minimised. Passing
+    // through the minimised state makes the way back to normal clear it.
+    if (!isVisible())
+        setWindowState(windowState() | Qt::WindowMinimized);
+    showNormal();
+    raise();
+    activateWindow();
 }

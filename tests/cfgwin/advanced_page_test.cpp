@@ -4,8 +4,15 @@
 #include "cfg_window_fixture.h"
 #include "controls.h"
 #include "settings.h"
+#include "text_helpers.h"
 #include "wait_for.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -127,4 +134,80 @@ TEST_F(CfgWindowTest, TheFolderPickerSetsTheRecordingFolderAtOnce) {
     CfgClick("cfg_basic_adv");
     CfgClick("rcd_path_sel");
     EXPECT_EQ(g_settings.rcd_path.size(), 259u);
+}
+
+TEST_F(CfgWindowTest, TheFolderPickerOpensAtTheRecordingFolderOrTheNearestFolderAboveIt) {
+    const QString root = QString::fromStdString(home_.root());
+    ASSERT_TRUE(QDir().mkpath(root + "/录音/2026"));
+    StartMain();
+    OpenCfgWindow();
+    CfgClick("cfg_adv");
+    CfgClick("cfg_basic_adv");
+    const struct {
+        QString setting;
+        QString start;
+    } cases[] = {
+        {root + "/录音/2026", root + "/录音/2026"},
+        {root + "/录音/2026/", root + "/录音/2026"},
+        {root + "/录音/gone/deeper", root + "/录音"},
+        {QString(), QDir::homePath()},
+    };
+    for (const auto& c : cases) {
+        g_settings.rcd_path = WideToAnsi(c.setting);
+        CfgClick("rcd_path_sel");
+        EXPECT_EQ(folderStart_.toStdString(), c.start.toStdString()) << c.setting.toStdString();
+    }
+}
+
+// The real picker, answered by the test once it is up.
+TEST_F(CfgWindowTest, TheRealFolderPickerSpeaksChineseAndLeavesTheConfigurationWindowInFront) {
+    const QString recordings = QString::fromStdString(home_.root()) + "/录音";
+    ASSERT_TRUE(QDir().mkpath(recordings + "/新的"));
+    StartMain();
+    g_settings.rcd_path = WideToAnsi(recordings);
+    OpenCfgWindow();
+    CfgClick("cfg_adv");
+    CfgClick("cfg_basic_adv");
+    cfg_->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == cfg_; }, 3s));
+    SetFolderPicker(nullptr);
+
+    QString openedAt;
+    QWidget* owner = nullptr;
+    QStringList buttons;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        answer.stop();
+        openedAt = dialog->directory().absolutePath();
+        owner = dialog->parentWidget();
+        for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->isVisible())
+                buttons << button->text();
+        QDir().mkpath(QStringLiteral(QZV_SCREENSHOT_DIR));
+        dialog->grab().save(QStringLiteral(QZV_SCREENSHOT_DIR "/cfgwin_folder_picker.png"));
+        dialog->setDirectory(recordings + "/新的");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    answer.start();
+    // A picker that never came up must not hang the test.
+    QTimer::singleShot(20s, cfg_, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    CfgClick("rcd_path_sel");
+
+    EXPECT_EQ(openedAt.toStdString(), recordings.toStdString());
+    EXPECT_EQ(owner, cfg_.data()) << "owned by the configuration window";
+    ASSERT_FALSE(buttons.isEmpty());
+    const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    for (const QString& text : buttons)
+        EXPECT_TRUE(text.contains(chinese)) << text.toStdString();
+    EXPECT_EQ(g_settings.rcd_path, WideToAnsi(recordings + "/新的"));
+    EXPECT_EQ(CfgText("rcd_path").toStdString(), g_settings.rcd_path);
+    EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == cfg_; }, 3s))
+        << "the configuration window stays in front";
 }

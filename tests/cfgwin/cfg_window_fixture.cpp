@@ -11,8 +11,9 @@ using namespace std::chrono_literals;
 
 void CfgWindowTest::SetUp() {
     MainWindowTest::SetUp();
-    SetFolderPicker([this](QWidget*) {
+    SetFolderPicker([this](QWidget*, const QString& start) {
         ++folderPicks_;
+        folderStart_ = start;
         return folderAnswer_;
     });
     SetFolderOpener([this](const QString& folder) { openedFolders_ << folder; });

@@ -57,5 +57,6 @@ protected:
     QPointer<CDlgCfgWnd> cfg_;
     QString folderAnswer_; // what the folder picker returns
     int folderPicks_ = 0;
+    QString folderStart_; // where the picker was opened
     QStringList openedFolders_;
 };

@@ -51,6 +51,13 @@ TEST_F(MainWindowTest, KeysTypeDigitsStarAndHash) {
         {"Home", Qt::Key_Home, Qt::NoModifier, ""},
         {"Space", Qt::Key_Space, Qt::NoModifier, ""},
         {"Tab", Qt::Key_Tab, Qt::NoModifier, ""},
+        {"Alt+5", Qt::Key_5, Qt::AltModifier, ""},
+        {"Ctrl+5", Qt::Key_5, Qt::ControlModifier, ""},
+        {"Meta+5", Qt::Key_5, Qt::MetaModifier, ""},
+        {"Alt+keypad 5", Qt::Key_5, Qt::AltModifier | Qt::KeypadModifier, ""},
+        {"Ctrl+keypad multiply", Qt::Key_Asterisk, Qt::ControlModifier | Qt::KeypadModifier, ""},
+        {"Alt+Shift+3", Qt::Key_NumberSign, Qt::AltModifier | Qt::ShiftModifier, ""},
+        {"Ctrl+Shift+8", Qt::Key_8, Qt::ControlModifier | Qt::ShiftModifier, ""},
     };
     for (const KeyCase& c : cases) {
         SetDisplay(QStringLiteral("5"));

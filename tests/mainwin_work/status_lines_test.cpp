@@ -9,6 +9,13 @@
 #include "markup.h"
 #include "wait_for.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -116,6 +123,53 @@ TEST_F(MainWindowTest, ChoosingARecentNumberFillsTheDisplayAndKeepsTheList) {
     EXPECT_EQ(Text("edit_dialnum"), "3001");
     EXPECT_TRUE(Visible("last_callhis_list"));
     EXPECT_FALSE(Visible("edit_dialnum"));
+}
+
+// The drop-down opened by a click on the box: below it, the layout's 150
+// pixels tall once the entries need that much, as wide as the box, its
+// entries in the layout's item font and the window's text colour on white.
+TEST_F(MainWindowTest, RecentListDropsDownBelowItsBoxInTheSkinsFont) {
+    for (int i = 1; i <= 10; ++i)
+        AddHistory(std::to_string(13800000000 + i));
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    auto* list = dynamic_cast<Combo*>(Find("last_callhis_list"));
+    ASSERT_NE(list, nullptr);
+    QComboBox* box = list->ComboBox();
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+    QWidget* popup = box->view()->window();
+    ASSERT_TRUE(WaitFor([popup] { return popup->isVisible(); }, 3s));
+    PumpEventsFor(100ms);
+
+    const QPoint boxBottomLeft = box->mapToGlobal(QPoint(0, box->height()));
+    EXPECT_EQ(popup->y(), boxBottomLeft.y()) << "right below the box";
+    EXPECT_EQ(popup->x(), boxBottomLeft.x());
+    EXPECT_EQ(popup->height(), 150);
+    EXPECT_EQ(popup->width(), box->width());
+
+    const QFont skinFont = window_->GetPaintManager().GetFont(0);
+    const QFontInfo shown(box->view()->font());
+    EXPECT_EQ(shown.family().toStdString(), QFontInfo(skinFont).family().toStdString());
+    EXPECT_EQ(shown.pixelSize(), QFontInfo(skinFont).pixelSize());
+    const QPalette colours = box->view()->palette();
+    EXPECT_EQ(colours.color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(colours.color(QPalette::Text), QColor(Qt::black));
+
+    // The window with its drop-down, as the screen shows them.
+    QImage shot(window_->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::transparent);
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(0, 0, window_->grab());
+        painter.drawPixmap(window_->mapFromGlobal(popup->pos()), popup->grab());
+    }
+    QDir().mkpath(QStringLiteral(QZV_SCREENSHOT_DIR));
+    EXPECT_TRUE(shot.save(QStringLiteral(QZV_SCREENSHOT_DIR "/mainwork_recent_dropdown.png")));
+
+    // The drop-down takes no click in its first moments.
+    PumpEventsFor(600ms);
+    QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      box->view()->visualRect(box->model()->index(2, 0)).center());
+    EXPECT_EQ(Text("edit_dialnum"), "13800000008");
 }
 
 } // namespace

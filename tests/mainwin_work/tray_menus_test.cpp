@@ -9,8 +9,14 @@
 #include "stack.h"
 #include "wait_for.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <chrono>
 
@@ -262,3 +268,51 @@ TEST_F(MainWindowTest, WebLinkOpensItsAddress) {
 } // namespace
 
 #include "tray_menus_test.moc"
+
+namespace {
+
+// The real message box of a click, answered by the test once it is up: the
+// texts of its buttons, left to right.
+QStringList RealBoxButtons(const std::function<void()>& click, const QString& screenshot) {
+    SetMessageBoxHook(nullptr);
+    QStringList buttons;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answer.stop();
+        QList<QAbstractButton*> shown = box->buttons();
+        std::sort(shown.begin(), shown.end(),
+                  [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+        for (QAbstractButton* button : shown)
+            buttons << button->text();
+        QDir().mkpath(QStringLiteral(QZV_SCREENSHOT_DIR));
+        box->grab().save(QStringLiteral(QZV_SCREENSHOT_DIR "/") + screenshot);
+        // No, or the one button there is.
+        QAbstractButton* no = box->button(QMessageBox::No);
+        (no ? no : shown.constFirst())->click();
+    });
+    answer.start();
+    QTimer::singleShot(20s, qApp, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    click();
+    return buttons;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, MessageBoxButtonsSpeakChinese) {
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    const QStringList quit =
+        RealBoxButtons([this] { Click("closebtn"); }, QStringLiteral("mainwork_quit_question.png"));
+    EXPECT_EQ(quit.join(u'|').toStdString(), "是(&Y)|否(&N)");
+    EXPECT_TRUE(window_->isVisible()) << "answered No";
+
+    const QStringList help =
+        RealBoxButtons([this] { Click("btn_help"); }, QStringLiteral("mainwork_help_box.png"));
+    EXPECT_EQ(help.join(u'|').toStdString(), "确定");
+}

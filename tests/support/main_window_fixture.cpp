@@ -8,6 +8,7 @@
 #include "main_window_controls.h"
 #include "main_window_hooks.h"
 #include "paths.h"
+#include "qt_translation.h"
 #include "skin_archive.h"
 #include "skin_fonts.h"
 #include "stack.h"
@@ -30,6 +31,7 @@ void PrintTo(const ShownEntry& entry, std::ostream* os) {
 void MainWindowTest::SetUp() {
     ASSERT_TRUE(home_.ok());
     InstallSkinFontSubstitutes();
+    InstallQtTranslation();
     for (AccountRecord& slot : g_accounts)
         slot = AccountRecord();
     g_defaultAccount = -1;

@@ -53,6 +53,75 @@ private slots:
         QCOMPARE(w_->Of("click").size(), 1);
     }
 
+    void buttonMnemonicPressesTheButton() {
+        auto* open = Find<Button>("minbtn");
+        open->SetText(QStringLiteral("打开（&O)"));
+        Find<Button>("maxbtn")->SetText("A&&B");
+        Find<Button>("closebtn")->SetPlainText("R&D"); // a user's text: no mnemonic
+        Find<Button>("restorebtn")->SetText("&R");     // hidden
+        Find<Button>("disabled")->SetText("&X");
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_));
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            const char* clicked;
+        } cases[] = {
+            {Qt::Key_O, Qt::AltModifier, "minbtn"}, {Qt::Key_O, Qt::NoModifier, ""},
+            {Qt::Key_O, Qt::ControlModifier, ""},   {Qt::Key_B, Qt::AltModifier, ""},
+            {Qt::Key_D, Qt::AltModifier, ""},       {Qt::Key_R, Qt::AltModifier, ""},
+            {Qt::Key_X, Qt::AltModifier, ""},
+        };
+        for (const auto& c : cases) {
+            w_->notes.clear();
+            QTest::keyClick(w_, c.key, c.modifiers);
+            QCOMPARE(w_->Of("click").join(u','), QString::fromLatin1(c.clicked));
+        }
+        // A new text brings its own letter.
+        open->SetText("&Save");
+        w_->notes.clear();
+        QTest::keyClick(w_, Qt::Key_O, Qt::AltModifier);
+        QTest::keyClick(w_, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(w_->Of("click"), QStringList{"minbtn"});
+    }
+
+    // The marked letter is underlined in place of an "&" drawn before it.
+    void buttonMnemonicIsUnderlinedNotShown() {
+        struct Ink {
+            int left = 1 << 20, right = -1, pixels = 0;
+        };
+        auto inkOf = [](const QString& text, bool plain) {
+            Button button;
+            button.resize(120, 30);
+            if (plain)
+                button.SetPlainText(text);
+            else
+                button.SetText(text);
+            const QImage image = button.grab().toImage();
+            Ink ink;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    if (qAlpha(p) > 128 && qGray(p) < 128) {
+                        ink.left = qMin(ink.left, x);
+                        ink.right = qMax(ink.right, x);
+                        ++ink.pixels;
+                    }
+                }
+            return ink;
+        };
+        const Ink marked = inkOf("&Save", false);
+        const Ink bare = inkOf("Save", true);
+        const Ink shown = inkOf("&Save", true);
+        QVERIFY(bare.pixels > 0);
+        QVERIFY2(qAbs(marked.left - bare.left) <= 1 && qAbs(marked.right - bare.right) <= 1, "no & drawn");
+        QVERIFY2(marked.pixels > bare.pixels, "the S is underlined");
+        QVERIFY2(shown.right - shown.left > bare.right - bare.left + 3, "a plain text shows its &");
+        const Ink escaped = inkOf("&&Save", false);
+        QVERIFY2(qAbs(escaped.left - shown.left) <= 1 && qAbs(escaped.right - shown.right) <= 1,
+                 "&& is one &");
+    }
+
     void optionGroupIsExclusive() {
         auto* l1 = Find<Option>("line_1");
         auto* l3 = Find<Option>("line_3");

@@ -37,6 +37,8 @@ public:
     // Where the text is drawn in the control (nothing for controls that draw
     // no text of their own).
     TextPlacement GetTextPlacement() const;
+    // True when the text was set with SetPlainText.
+    bool IsPlainText() const { return plainText_; }
 
     // The control's own visibility, from the layout's "visible" attribute or
     // code; containers give room only to controls that have it. Being on

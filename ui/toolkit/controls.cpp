@@ -5,6 +5,7 @@
 #include "markup.h"
 #include "text_render.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -12,6 +13,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QShortcutEvent>
 #include <QSlider>
 #include <QStyledItemDelegate>
 
@@ -40,9 +45,55 @@ void Button::SetAttribute(const QString& name, const QString& value) {
         pushedTextColor_ = ParseColor(value);
     else {
         Label::SetAttribute(name, value);
+        if (name == "showhtml")
+            UpdateMnemonic();
         return;
     }
     update();
+}
+
+void Button::AssignText(const QString& text, bool plain) {
+    Label::AssignText(text, plain);
+    UpdateMnemonic();
+}
+
+bool Button::HasMnemonicText() const {
+    return !IsPlainText() && !IsMarkupText() && GetText().contains(u'&');
+}
+
+void Button::UpdateMnemonic() {
+    if (shortcutId_)
+        releaseShortcut(shortcutId_);
+    shortcutId_ = 0;
+    if (HasMnemonicText())
+        if (const QKeySequence key = QKeySequence::mnemonic(GetText()); !key.isEmpty())
+            shortcutId_ = grabShortcut(key);
+}
+
+bool Button::event(QEvent* event) {
+    if (event->type() == QEvent::Shortcut) {
+        // Two buttons with one letter: each press moves the focus on.
+        if (static_cast<QShortcutEvent*>(event)->isAmbiguous())
+            SetFocus();
+        else if (IsEnabled())
+            Activate();
+        return true;
+    }
+    return Label::event(event);
+}
+
+void Button::PaintText(QPainter& painter) {
+    if (!HasMnemonicText()) {
+        Label::PaintText(painter);
+        return;
+    }
+    painter.save();
+    painter.setFont(ControlFont());
+    painter.setPen(CurrentTextColor());
+    const int align = align_ >= 0 ? align_ : DefaultAlign();
+    painter.drawText(rect().marginsRemoved(textPadding_), align | Qt::TextShowMnemonic | Qt::TextSingleLine,
+                     GetText());
+    painter.restore();
 }
 
 void Button::Activate() {
@@ -322,9 +373,40 @@ private:
     Combo* combo_;
 };
 
+// A list that drops down under its box with a scroll bar, not a menu laid
+// over the box.
+class DropDownStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        return hint == SH_ComboBox_Popup ? 0 : QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+class DropDownBox : public QComboBox {
+public:
+    DropDownBox(QWidget* parent, std::function<void()> prepare, std::function<void()> place)
+        : QComboBox(parent), prepare_(std::move(prepare)), place_(std::move(place)) {
+        static QPointer<DropDownStyle> style;
+        if (!style)
+            style = new DropDownStyle;
+        setStyle(style);
+    }
+    void showPopup() override {
+        prepare_();
+        QComboBox::showPopup();
+        place_();
+    }
+
+private:
+    std::function<void()> prepare_, place_;
+};
+
 } // namespace
 
-Combo::Combo(QWidget* parent) : Control(parent), box_(new QComboBox(this)) {
+Combo::Combo(QWidget* parent)
+    : Control(parent), box_(new DropDownBox(
+                           this, [this] { PreparePopup(); }, [this] { PlacePopup(); })) {
     box_->installEventFilter(this);
     setFocusProxy(box_);
     box_->setItemDelegate(new MarkupItemDelegate(this));
@@ -342,7 +424,17 @@ void Combo::SetAttribute(const QString& name, const QString& value) {
     if (name == "itemshowhtml")
         itemsHtml_ = ParseBool(value);
     else if (name == "dropboxsize")
-        box_->setMaxVisibleItems(qMax(1, ParseSize(value).height() / 20));
+        dropHeight_ = qMax(1, ParseSize(value).height());
+    else if (name == "itemfont")
+        itemFont_ = ParseInt(value, -1);
+    else if (name == "itemtextcolor")
+        itemTextColor_ = ParseColor(value);
+    else if (name == "itembkcolor")
+        itemBkColor_ = ParseColor(value);
+    else if (name == "itemselectedbkcolor")
+        itemSelectedBkColor_ = ParseColor(value);
+    else if (name == "itemhotbkcolor")
+        itemHotBkColor_ = ParseColor(value);
     else {
         Control::SetAttribute(name, value);
         if (name == "font")
@@ -455,6 +547,46 @@ QString Combo::GetText() const {
 void Combo::resizeEvent(QResizeEvent* event) {
     Control::resizeEvent(event);
     box_->setGeometry(rect());
+    box_->setFont(ControlFont());
+}
+
+void Combo::PreparePopup() {
+    QAbstractItemView* view = box_->view();
+    view->setFont(itemFont_ >= 0 && GetManager() ? GetManager()->GetFont(itemFont_) : ControlFont());
+    // The entry under the mouse is the view's current one: it takes the hot
+    // colour, or the selected one, or a light blue of the toolkit's own.
+    const QColor text = itemTextColor_.isValid() ? itemTextColor_ : CurrentTextColor();
+    QColor highlight = itemHotBkColor_.isValid() ? itemHotBkColor_ : itemSelectedBkColor_;
+    if (!highlight.isValid())
+        highlight = QColor(0xC1, 0xE3, 0xFF);
+    QPalette colours = view->palette();
+    colours.setColor(QPalette::Base,
+                     itemBkColor_.isValid() && itemBkColor_.alpha() > 0 ? itemBkColor_ : Qt::white);
+    colours.setColor(QPalette::Text, text);
+    colours.setColor(QPalette::Highlight, highlight);
+    colours.setColor(QPalette::HighlightedText, text);
+    view->setPalette(colours);
+}
+
+void Combo::PlacePopup() {
+    QAbstractItemView* view = box_->view();
+    QWidget* popup = view->window();
+    if (popup == window() || !popup->isVisible())
+        return;
+    int rows = 0;
+    for (int i = 0; i < box_->count(); ++i)
+        rows += view->sizeHintForRow(i);
+    const int frame = popup->height() - view->viewport()->height();
+    const int height = qMin(dropHeight_, rows + frame);
+    QPoint at = box_->mapToGlobal(QPoint(0, box_->height()));
+    if (const QScreen* screen = box_->screen()) {
+        const QRect area = screen->availableGeometry();
+        const int above = box_->mapToGlobal(QPoint(0, 0)).y() - height;
+        if (at.y() + height > area.bottom() + 1 && above >= area.top())
+            at.setY(above);
+    }
+    popup->setGeometry(QRect(at, QSize(box_->width(), height)));
+    view->scrollTo(view->currentIndex());
 }
 
 bool Combo::eventFilter(QObject* watched, QEvent* event) {

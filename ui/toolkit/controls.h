@@ -45,6 +45,12 @@ public:
     QString GetFocusedImage() const { return focusedImage_; }
 
 protected:
+    // A text shown as it stands (not markup, not set as plain) marks its
+    // mnemonic with "&": the letter is underlined and Alt with it presses the
+    // button; "&&" shows one "&".
+    void AssignText(const QString& text, bool plain) override;
+    void PaintText(QPainter& painter) override;
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -58,6 +64,11 @@ protected:
 
     QString normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_, foreImage_;
     QColor hotTextColor_, pushedTextColor_;
+
+private:
+    bool HasMnemonicText() const;
+    void UpdateMnemonic();
+    int shortcutId_ = 0;
 };
 
 // A button with a selected state. Options with the same group name in one
@@ -164,10 +175,18 @@ protected:
 
 private:
     QString ShownText(const ListLabelElement* item) const;
+    // The drop-down takes the skin's item font and colours, then opens below
+    // the box (above it when the screen has no room below), as wide as the
+    // box and as tall as its entries, at most the layout's dropboxsize.
+    void PreparePopup();
+    void PlacePopup();
     QComboBox* box_;
     std::vector<ListLabelElement*> items_;
     int current_ = -1;
     bool itemsHtml_ = false;
+    int itemFont_ = -1;
+    int dropHeight_ = 150;
+    QColor itemTextColor_, itemBkColor_, itemSelectedBkColor_, itemHotBkColor_;
 };
 
 // Slider: SetValue clamps and raises nothing; "valuechanged" (wParam the value)
