@@ -1,0 +1,275 @@
+#include "controls.h"
+
+#include "attributes.h"
+#include "list.h"
+#include "markup.h"
+#include "text_render.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int kRawTextRole = Qt::UserRole + 1;
+constexpr int kMarkupRole = Qt::UserRole + 2;
+
+// Draws the drop-down entries with their markup (fonts, pictures); the box
+// itself shows the entry's text without tags.
+class MarkupItemDelegate : public QStyledItemDelegate {
+public:
+    explicit MarkupItemDelegate(Combo* combo) : QStyledItemDelegate(combo), combo_(combo) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (!index.data(kMarkupRole).toBool()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor color = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        DrawControlText(*painter, option.rect.adjusted(4, 0, -4, 0), index.data(kRawTextRole).toString(),
+                        true, option.font, color, Qt::AlignLeft | Qt::AlignVCenter, combo_->GetManager());
+    }
+
+private:
+    Combo* combo_;
+};
+
+// A list that drops down under its box with a scroll bar, not a menu laid
+// over the box.
+class DropDownStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        return hint == SH_ComboBox_Popup ? 0 : QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+class DropDownBox : public QComboBox {
+public:
+    DropDownBox(QWidget* parent, std::function<void()> prepare, std::function<void()> place)
+        : QComboBox(parent), prepare_(std::move(prepare)), place_(std::move(place)) {
+        static QPointer<DropDownStyle> style;
+        if (!style)
+            style = new DropDownStyle;
+        setStyle(style);
+    }
+    void showPopup() override {
+        prepare_();
+        QComboBox::showPopup();
+        place_();
+    }
+
+private:
+    std::function<void()> prepare_, place_;
+};
+
+} // namespace
+
+Combo::Combo(QWidget* parent)
+    : Control(parent), box_(new DropDownBox(
+                           this, [this] { PreparePopup(); }, [this] { PlacePopup(); })) {
+    box_->installEventFilter(this);
+    setFocusProxy(box_);
+    box_->setItemDelegate(new MarkupItemDelegate(this));
+    // Only a user's choice counts; index changes from filling or clearing the
+    // Qt box are not selections.
+    connect(box_, &QComboBox::activated, this, [this](int index) { SelectItem(index, true); });
+}
+
+Combo::~Combo() {
+    for (ListLabelElement* item : items_)
+        delete item;
+}
+
+void Combo::SetAttribute(const QString& name, const QString& value) {
+    if (name == "itemshowhtml")
+        itemsHtml_ = ParseBool(value);
+    else if (name == "dropboxsize")
+        dropHeight_ = qMax(1, ParseSize(value).height());
+    else if (name == "itemfont")
+        itemFont_ = ParseInt(value, -1);
+    else if (name == "itemtextcolor")
+        itemTextColor_ = ParseColor(value);
+    else if (name == "itembkcolor")
+        itemBkColor_ = ParseColor(value);
+    else if (name == "itemselectedbkcolor")
+        itemSelectedBkColor_ = ParseColor(value);
+    else if (name == "itemhotbkcolor")
+        itemHotBkColor_ = ParseColor(value);
+    else {
+        Control::SetAttribute(name, value);
+        if (name == "font")
+            box_->setFont(ControlFont());
+    }
+}
+
+void Combo::SetEnabled(bool enabled) {
+    Control::SetEnabled(enabled);
+    box_->setEnabled(enabled);
+}
+
+Control* Combo::GetItemAt(int index) const {
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    return items_[static_cast<size_t>(index)];
+}
+
+QString Combo::ShownText(const ListLabelElement* item) const {
+    const bool markup = itemsHtml_ && item->IsMarkupText() ? true : false;
+    return markup ? MarkupToPlain(item->GetText()) : item->GetText();
+}
+
+bool Combo::Add(ListLabelElement* item) {
+    if (!item || item->GetParent() || item->GetOwnerList())
+        return false;
+    item->index_ = GetCount();
+    item->setParent(this);
+    item->QWidget::hide();
+    item->Attach(this, GetManager());
+    if (itemsHtml_)
+        item->SetAttribute(QStringLiteral("showhtml"), QStringLiteral("true"));
+    items_.push_back(item);
+    const QSignalBlocker block(box_);
+    box_->addItem(ShownText(item));
+    box_->setCurrentIndex(current_);
+    SyncItem(item);
+    return true;
+}
+
+ListLabelElement* Combo::AddItem(const QString& text, const QString& userData, bool plain) {
+    auto* item = new ListLabelElement;
+    if (plain)
+        item->SetPlainText(text);
+    else
+        item->SetText(text);
+    item->SetUserData(userData);
+    Add(item);
+    return item;
+}
+
+void Combo::SyncItem(ListLabelElement* item) {
+    const int index = item->GetParent() == this ? item->index_ : -1;
+    if (GetItemAt(index) != item)
+        return;
+    const QSignalBlocker block(box_);
+    box_->setItemText(index, ShownText(item));
+    box_->setItemData(index, item->GetText(), kRawTextRole);
+    box_->setItemData(index, itemsHtml_ && item->IsMarkupText(), kMarkupRole);
+}
+
+bool Combo::RemoveAt(int index) {
+    if (index < 0 || index >= GetCount())
+        return false;
+    ListLabelElement* item = items_[static_cast<size_t>(index)];
+    items_.erase(items_.begin() + index);
+    for (int i = index; i < GetCount(); ++i)
+        items_[static_cast<size_t>(i)]->index_ = i;
+    item->Attach(nullptr, nullptr);
+    item->index_ = -1;
+    item->deleteLater();
+    if (current_ == index)
+        current_ = -1;
+    else if (current_ > index)
+        --current_;
+    const QSignalBlocker block(box_);
+    box_->removeItem(index);
+    box_->setCurrentIndex(current_);
+    return true;
+}
+
+void Combo::RemoveAll() {
+    while (GetCount() > 0)
+        RemoveAt(GetCount() - 1);
+}
+
+bool Combo::SelectItem(int index, bool notify) {
+    if (index < -1 || index >= GetCount())
+        return false;
+    if (index == current_)
+        return true;
+    const int previous = current_;
+    current_ = index;
+    {
+        const QSignalBlocker block(box_);
+        box_->setCurrentIndex(index);
+    }
+    for (int i = 0; i < GetCount(); ++i)
+        items_[static_cast<size_t>(i)]->selected_ = i == index;
+    if (notify && index >= 0 && GetManager())
+        GetManager()->SendNotify(this, QStringLiteral("itemselect"), index, previous);
+    return true;
+}
+
+QString Combo::GetText() const {
+    const Control* item = GetItemAt(current_);
+    return item ? item->GetText() : QString();
+}
+
+void Combo::resizeEvent(QResizeEvent* event) {
+    Control::resizeEvent(event);
+    box_->setGeometry(rect());
+    box_->setFont(ControlFont());
+}
+
+void Combo::PreparePopup() {
+    QAbstractItemView* view = box_->view();
+    view->setFont(itemFont_ >= 0 && GetManager() ? GetManager()->GetFont(itemFont_) : ControlFont());
+    // The entry under the mouse is the view's current one: it takes the hot
+    // colour, or the selected one, or a light blue of the toolkit's own.
+    const QColor text = itemTextColor_.isValid() ? itemTextColor_ : CurrentTextColor();
+    QColor highlight = itemHotBkColor_.isValid() ? itemHotBkColor_ : itemSelectedBkColor_;
+    if (!highlight.isValid())
+        highlight = QColor(0xC1, 0xE3, 0xFF);
+    QPalette colours = view->palette();
+    colours.setColor(QPalette::Base,
+                     itemBkColor_.isValid() && itemBkColor_.alpha() > 0 ? itemBkColor_ : Qt::white);
+    colours.setColor(QPalette::Text, text);
+    colours.setColor(QPalette::Highlight, highlight);
+    colours.setColor(QPalette::HighlightedText, text);
+    view->setPalette(colours);
+}
+
+void Combo::PlacePopup() {
+    QAbstractItemView* view = box_->view();
+    QWidget* popup = view->window();
+    if (popup == window() || !popup->isVisible())
+        return;
+    int rows = 0;
+    for (int i = 0; i < box_->count(); ++i)
+        rows += view->sizeHintForRow(i);
+    const int frame = popup->height() - view->viewport()->height();
+    const int height = qMin(dropHeight_, rows + frame);
+    QPoint at = box_->mapToGlobal(QPoint(0, box_->height()));
+    if (const QScreen* screen = box_->screen()) {
+        const QRect area = screen->availableGeometry();
+        const int above = box_->mapToGlobal(QPoint(0, 0)).y() - height;
+        if (at.y() + height > area.bottom() + 1 && above >= area.top())
+            at.setY(above);
+    }
+    popup->setGeometry(QRect(at, QSize(box_->width(), height)));
+    view->scrollTo(view->currentIndex());
+}
+
+bool Combo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == box_ && event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+            reason == Qt::BacktabFocusReason)
+            TakeUserFocus();
+    }
+    return Control::eventFilter(watched, event);
+}
