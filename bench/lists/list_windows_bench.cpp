@@ -9,6 +9,10 @@
 //
 // Usage: qzv_list_windows_bench [calls contacts]...
 //   default: 0 0  5000 2000  20000 10000
+// It runs offscreen unless QT_QPA_PLATFORM says otherwise. Offscreen, a window
+// costs almost nothing to show, so the ratio to the empty database is the
+// list's own cost; under a real X server (xvfb-run -a env QT_QPA_PLATFORM=xcb
+// …) it is the ratio a user sees.
 #include "carried_files.h"
 #include "contact_query.h"
 #include "database.h"
