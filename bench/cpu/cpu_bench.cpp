@@ -284,7 +284,10 @@ struct Bench {
     std::optional<Usage> Pjsua(bool inCall) {
         QProcess pjsua;
         pjsua.setProcessChannelMode(QProcess::MergedChannels);
-        pjsua.start(pjsuaPath, PjsuaArgs(inCall));
+        // pjsua's own log on a pipe would wait in its buffer: stdbuf makes it
+        // line by line (and execs pjsua, so the process measured is pjsua).
+        pjsua.start(QStringLiteral("stdbuf"),
+                    QStringList{QStringLiteral("-oL"), pjsuaPath} + PjsuaArgs(inCall));
         if (!pjsua.waitForStarted(5000))
             return std::nullopt;
         QByteArray output;
@@ -292,10 +295,11 @@ struct Bench {
             output += pjsua.readAll();
             return output.contains(text);
         };
-        const char* ready = inCall ? "state changed to CONFIRMED" : "Main Menu";
+        const char* ready = inCall ? "state changed to CONFIRMED" : "Ready:";
         if (!WaitFor([&] { return seen(ready) || pjsua.state() == QProcess::NotRunning; }, 20s) ||
             !seen(ready)) {
-            std::fprintf(stderr, "pjsua did not get ready:\n%s\n", output.constData());
+            std::fprintf(stderr, "pjsua did not get ready:\n%s\nSIPp:\n%s\n%s\n", output.constData(),
+                         sipp.output().toLocal8Bit().constData(), sipp.errors().toLocal8Bit().constData());
             StopChildProcess(pjsua);
             return std::nullopt;
         }
