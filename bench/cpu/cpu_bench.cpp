@@ -15,7 +15,8 @@
 //   --seconds  length of each measurement (default 60)
 //   --pjsua    the pjsua to run; by default it is built on demand from the
 //              stack's kept source by bench/cpu/build-pjsua.sh
-//   --threads  also print the wake-ups per second of each thread name
+//   --threads  also print the wake-ups per second and CPU of each
+//              thread name
 #include "carried_files.h"
 #include "child_process.h"
 #include "cipher_relay_process.h"
@@ -53,6 +54,7 @@ namespace {
 struct ThreadCounts {
     std::string name;
     long long switches = 0;
+    long long cpuTicks = 0;
 };
 
 struct ProcessSample {
@@ -61,8 +63,9 @@ struct ProcessSample {
     std::map<int, ThreadCounts> threads;
 };
 
-long long CpuTicks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// User + system time in clock ticks from a stat file of proc(5).
+long long CpuTicks(const std::string& statFile) {
+    std::ifstream stat(statFile);
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     // The fields after the command name, which may hold blanks, in brackets.
     const std::size_t close = text.rfind(')');
@@ -87,6 +90,7 @@ std::optional<ThreadCounts> ReadThread(const std::string& dir) {
     if (!status)
         return std::nullopt;
     ThreadCounts counts;
+    counts.cpuTicks = CpuTicks(dir + "/stat");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("Name:", 0) == 0)
@@ -101,7 +105,7 @@ std::optional<ThreadCounts> ReadThread(const std::string& dir) {
 ProcessSample Sample(pid_t pid) {
     ProcessSample sample;
     sample.when = std::chrono::steady_clock::now();
-    sample.cpuTicks = CpuTicks(pid);
+    sample.cpuTicks = CpuTicks("/proc/" + std::to_string(pid) + "/stat");
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (auto counts = ReadThread((tasks + QLatin1Char('/') + tid).toStdString()))
@@ -113,7 +117,8 @@ ProcessSample Sample(pid_t pid) {
 struct Usage {
     double cpuPercent = 0;
     double wakeupsPerSecond = 0;
-    std::map<std::string, double> byThreadName; // wake-ups per second
+    // By thread name: wake-ups per second and CPU % of a core.
+    std::map<std::string, std::pair<double, double>> byThreadName;
 };
 
 // Runs the Qt loop for the given time without spinning, so that this process
@@ -135,10 +140,13 @@ Usage Measure(pid_t pid, std::chrono::seconds length) {
     long long switches = 0;
     for (const auto& [tid, counts] : after.threads) {
         const auto earlier = before.threads.find(tid);
-        const long long delta =
-            counts.switches - (earlier == before.threads.end() ? 0 : earlier->second.switches);
+        const bool known = earlier != before.threads.end();
+        const long long delta = counts.switches - (known ? earlier->second.switches : 0);
+        const long long ticks = counts.cpuTicks - (known ? earlier->second.cpuTicks : 0);
         switches += delta;
-        usage.byThreadName[counts.name] += double(delta) / seconds;
+        auto& [wakeups, cpu] = usage.byThreadName[counts.name];
+        wakeups += double(delta) / seconds;
+        cpu += 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / seconds;
     }
     usage.wakeupsPerSecond = double(switches) / seconds;
     return usage;
@@ -340,8 +348,8 @@ void PrintThreads(const char* what, const std::optional<Usage>& usage) {
     if (!usage)
         return;
     std::printf("  %s:", what);
-    for (const auto& [name, rate] : usage->byThreadName)
-        std::printf("  %s %.1f", name.c_str(), rate);
+    for (const auto& [name, figures] : usage->byThreadName)
+        std::printf("  %s %.1f/s %.2f%%", name.c_str(), figures.first, figures.second);
     std::printf("\n");
 }
 
@@ -424,7 +432,7 @@ int main(int argc, char** argv) {
     PrintRow("pjsua at rest", pjsuaRest);
     PrintRatio("ratio at rest", programRest, pjsuaRest);
     if (threads) {
-        std::printf("wake-ups/s by thread name:\n");
+        std::printf("by thread name, wake-ups/s and CPU %% of a core:\n");
         PrintThreads("program in call", programCall);
         PrintThreads("pjsua in call", pjsuaCall);
         PrintThreads("program at rest", programRest);
