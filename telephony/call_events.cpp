@@ -15,6 +15,7 @@
 #include "main_window_controls.h"
 #include "main_window_hooks.h"
 #include "recording.h"
+#include "sound_device.h"
 #include "stack.h"
 #include "text_helpers.h"
 #include "tones.h"
@@ -137,6 +138,7 @@ void ShowCallState(const CallReport& report) {
         }
         MarkIncomingNoticeMissed();
         SetLineIcon(line + 1, kLineIdle);
+        UpdateNullSoundDevice();
         break;
     default:
         break;
@@ -151,6 +153,7 @@ void ShowCallState(const CallReport& report) {
 void ConnectActiveCall(pjsua_call_id callId, pjsua_conf_port_id slot) {
     if (!TelephonyRunning())
         return;
+    UpdateNullSoundDevice();
     // The report may be stale by now: link only the call it was about.
     pjsua_call_info info;
     if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS || info.media_status != PJSUA_CALL_MEDIA_ACTIVE ||

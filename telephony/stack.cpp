@@ -2,6 +2,7 @@
 
 #include "call_setting.h"
 #include "main_window_hooks.h"
+#include "media_settings.h"
 #include "message_box.h"
 #include "paths.h"
 #include "red_codec.h"
@@ -9,6 +10,7 @@
 #include "sip_accounts.h"
 #include "sip_callbacks.h"
 #include "sip_cipher.h"
+#include "sound_device.h"
 #include "text_helpers.h"
 
 #include <cerrno>
@@ -25,7 +27,6 @@ namespace {
 
 constexpr const char* kSender = "sip_dial_process";
 constexpr int kSipPortRetries = 10;
-constexpr int kMaxSoundDevices = 20;
 constexpr unsigned kRtpPortPairs = 16;
 
 bool g_running = false;
@@ -87,38 +88,6 @@ void SetCodecPriorities() {
     }
 }
 
-// Opens the stored microphone and speaker when both are found by exact name;
-// otherwise the stack opens its default devices when it first needs sound.
-// A machine without any microphone or speaker gets the null device.
-void ChooseSoundDevices() {
-    pjmedia_snd_dev_info devices[kMaxSoundDevices];
-    unsigned count = kMaxSoundDevices;
-    bool anyCapture = false;
-    bool anyPlayback = false;
-    if (pjsua_enum_snd_devs(devices, &count) == PJ_SUCCESS) {
-        for (unsigned i = 0; i < count; ++i) {
-            anyCapture = anyCapture || devices[i].input_count != 0;
-            anyPlayback = anyPlayback || devices[i].output_count != 0;
-        }
-        int capture = -1;
-        int playback = -1;
-        for (unsigned i = 0; i < count; ++i) {
-            if (capture < 0 && devices[i].input_count != 0 && g_settings.microphone_dev == devices[i].name)
-                capture = static_cast<int>(i);
-            if (playback < 0 && devices[i].output_count != 0 && g_settings.speaker_dev == devices[i].name)
-                playback = static_cast<int>(i);
-            if (capture >= 0 && playback >= 0) {
-                pjsua_set_snd_dev(capture, playback);
-                break;
-            }
-        }
-    }
-    // Without a microphone or a speaker the stack would refuse every call it
-    // cannot open sound for; calls then run silent on the null device.
-    if (g_nullSoundDevice || !anyCapture || !anyPlayback)
-        pjsua_set_null_snd_dev();
-}
-
 // The redundant G.729 codec learns each stream's negotiated payload types.
 void OnStreamPrecreate(pjsua_call_id, pjsua_on_stream_precreate_param* param) {
     RedOnStreamPrecreate(param);
@@ -172,13 +141,12 @@ bool InitTelephony() {
     g_logConfig.log_filename = pj_str(g_logPath.data());
 
     pjsua_media_config_default(&g_mediaConfig);
-    g_mediaConfig.no_vad = 1;
-    g_mediaConfig.quality = 3;
-    g_mediaConfig.channel_count = 1;
-    // The conference bridge runs at 16 kHz with 20 ms frames whatever the
-    // stack was built with.
-    g_mediaConfig.clock_rate = 16000;
-    g_mediaConfig.audio_frame_ptime = 20;
+    g_mediaConfig.no_vad = kMediaNoVad ? 1 : 0;
+    g_mediaConfig.quality = kMediaQuality;
+    g_mediaConfig.channel_count = kMediaChannelCount;
+    g_mediaConfig.clock_rate = kConferenceClockRate;
+    g_mediaConfig.audio_frame_ptime = kAudioFramePtime;
+    g_mediaConfig.snd_auto_close_time = kSoundAutoCloseSeconds;
 
     g_uaConfig.cb.on_call_state = &OnCallState;
     g_uaConfig.cb.on_incoming_call = &OnIncomingCall;
@@ -221,7 +189,7 @@ bool InitTelephony() {
     // The pairs the calls take turns on: start, start + 2, ... (RTCP one above).
     g_accountConfig.rtp_cfg.port_range = (kRtpPortPairs - 1) * 2;
 
-    ChooseSoundDevices();
+    ChooseSoundDevices(g_nullSoundDevice);
 
     SetMainWindowTimer(kStartupTimerId, 1000);
     if (g_mainWindowHooks.loadRecentCalls)

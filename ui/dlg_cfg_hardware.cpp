@@ -6,6 +6,7 @@
 #include "dlg_cfg.h"
 #include "markup.h"
 #include "settings.h"
+#include "sound_device.h"
 #include "stack.h"
 #include "text_helpers.h"
 
@@ -126,6 +127,7 @@ void CDlgCfgWnd::SetHardwareTest(bool on) {
             pjsua_conf_disconnect(0, 0);
         m_hwTesting = false;
     }
+    UpdateNullSoundDevice();
     if (Control* button = Find("hw_test")) {
         button->SetText(
             UiString(&pm_, on ? QStringLiteral("uistr_hw_tstop") : QStringLiteral("uistr_hw_tstart")));

@@ -80,21 +80,18 @@ void CMainDlgWnd::ConnectTelephony() {
         Control* control = MainControl(name);
         return control ? control->GetText() : QString();
     };
+    // Setting a text or an attribute repaints what changed.
     g_mainWindowHooks.setText = [](const char* name, const QString& text) {
-        if (Control* control = MainControl(name)) {
+        if (Control* control = MainControl(name))
             control->SetText(text);
-            control->Invalidate();
-        }
     };
     g_mainWindowHooks.setVisible = [](const char* name, bool visible) {
         if (Control* control = MainControl(name))
             control->SetOwnVisible(visible);
     };
     g_mainWindowHooks.setAttribute = [](const char* name, const char* attribute, const QString& value) {
-        if (Control* control = MainControl(name)) {
+        if (Control* control = MainControl(name))
             control->SetAttribute(QString::fromLatin1(attribute), value);
-            control->Invalidate();
-        }
     };
     g_mainWindowHooks.setFocus = [](const char* name) {
         if (Control* control = MainControl(name)) {

@@ -19,11 +19,10 @@ template <typename T> T* MainControlOf(const char* name) {
                               : nullptr;
 }
 
+// Repaints the control only when its text changes.
 void ShowText(const char* name, const QString& text) {
-    if (Control* control = MainControlOf<Control>(name)) {
+    if (Control* control = MainControlOf<Control>(name))
         control->SetText(text);
-        control->Invalidate();
-    }
 }
 
 } // namespace

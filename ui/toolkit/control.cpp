@@ -17,6 +17,8 @@ Control::~Control() {
 }
 
 void Control::AssignText(const QString& text, bool plain) {
+    if (text == text_ && plain == plainText_)
+        return;
     text_ = text;
     plainText_ = plain;
     update();
@@ -42,6 +44,7 @@ Control* Control::GetItemAt(int) const {
 
 void Control::SetBkImage(const QString& image) {
     bkImage_ = image;
+    DropBackdrops();
     update();
 }
 
@@ -143,17 +146,22 @@ void Control::SetAttribute(const QString& name, const QString& value) {
             if (floatPos_.height() > 0)
                 fixedHeight_ = floatPos_.height();
         }
-    } else if (name == "bkcolor")
+    } else if (name == "bkcolor") {
         bkColor_ = ParseColor(value);
-    else if (name == "bkimage")
+        DropBackdrops();
+    } else if (name == "bkimage") {
         bkImage_ = value;
-    else if (name == "bordercolor")
+        DropBackdrops();
+    } else if (name == "bordercolor") {
         borderColor_ = ParseColor(value);
-    else if (name == "bordersize")
+        DropBackdrops();
+    } else if (name == "bordersize") {
         borderSize_ = qMax(0, ParseInt(value));
-    else if (name == "borderround")
+        DropBackdrops();
+    } else if (name == "borderround") {
         borderRound_ = ParseSize(value);
-    else if (name == "textcolor")
+        DropBackdrops();
+    } else if (name == "textcolor")
         textColor_ = ParseColor(value);
     else if (name == "disabledtextcolor")
         disabledTextColor_ = ParseColor(value);
@@ -215,6 +223,8 @@ void Control::DrawImage(QPainter& painter, const QString& image) const {
 
 void Control::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (KeepsBackdrop())
+        PaintBackdrop(painter);
     if (borderRound_.width() > 0 && borderRound_.height() > 0) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), borderRound_.width() / 2.0, borderRound_.height() / 2.0);
@@ -278,7 +288,72 @@ void Control::mousePressEvent(QMouseEvent* event) {
 
 void Control::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // A container's pictures are scaled to its size.
+    DropBackdrops();
     Relayout();
+}
+
+void Control::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    DropBackdrops();
+}
+
+void Control::DropBackdrops() {
+    backdrop_ = QPixmap();
+    for (QObject* child : children())
+        if (auto* control = qobject_cast<Control*>(child))
+            control->DropBackdrops();
+}
+
+// Beneath the control lie only layouts (whose looks do not change by
+// themselves) up to the window, and no earlier sibling overlaps it.
+bool Control::BackdropPossible() const {
+    const QWidget* child = this;
+    for (const QWidget* w = parentWidget(); w; child = w, w = w->parentWidget()) {
+        for (const QObject* object : w->children()) {
+            if (object == child)
+                break;
+            const auto* sibling = qobject_cast<const QWidget*>(object);
+            if (sibling && !sibling->isHidden() && sibling->geometry().intersects(child->geometry()))
+                return false;
+        }
+        if (w->isWindow())
+            return true;
+        const auto* layout = qobject_cast<const Control*>(w);
+        if (!layout || !layout->GetClass().contains(QLatin1String("Layout")))
+            return false;
+    }
+    return false;
+}
+
+void Control::PaintBackdrop(QPainter& painter) {
+    const qreal ratio = devicePixelRatioF();
+    if (backdrop_.isNull() || backdrop_.devicePixelRatio() != ratio) {
+        if (!BackdropPossible()) {
+            if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+                setAttribute(Qt::WA_OpaquePaintEvent, false);
+                parentWidget()->update(geometry());
+            }
+            return;
+        }
+        QPixmap picture(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        std::vector<QWidget*> beneath;
+        for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+            beneath.push_back(w);
+        // From the window down, each painted as Qt paints it, without its
+        // children.
+        for (auto it = beneath.rbegin(); it != beneath.rend(); ++it) {
+            QWidget* w = *it;
+            const QPoint origin = mapTo(w, QPoint(0, 0));
+            w->render(&picture, QPoint(), QRegion(QRect(origin, size())),
+                      w->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+        }
+        backdrop_ = picture;
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
+    painter.drawPixmap(0, 0, backdrop_);
 }
 
 namespace {

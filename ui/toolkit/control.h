@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QMargins>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -100,6 +101,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+    // Controls whose value changes often (texts, meters) keep a picture of
+    // what their layouts paint beneath them and draw it themselves: Qt then
+    // redraws only the control when it changes, not every container and the
+    // window under it. Only where nothing but plain layouts lie beneath.
+    virtual bool KeepsBackdrop() const { return false; }
+    // The pictures beneath this control and its children are out of date.
+    void DropBackdrops();
 
     // Stores a text; plain texts are never read as markup.
     virtual void AssignText(const QString& text, bool plain);
@@ -133,6 +143,8 @@ private:
     friend class Combo;
     void Attach(Control* parent, PaintManager* manager);
     void SetManagerTree(PaintManager* manager);
+    bool BackdropPossible() const;
+    void PaintBackdrop(QPainter& painter);
 
     QString name_;
     QString text_;
@@ -158,6 +170,7 @@ private:
     QMargins padding_;
     Control* parent_ = nullptr;
     PaintManager* manager_ = nullptr;
+    QPixmap backdrop_; // null when it must be painted again
 };
 
 // Depth-first search for a named control below start. A start whose class

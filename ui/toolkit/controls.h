@@ -15,6 +15,7 @@ public:
 
 protected:
     bool DrawsText() const override { return true; }
+    bool KeepsBackdrop() const override { return true; }
 };
 
 class Text : public Label {
@@ -59,6 +60,7 @@ protected:
     void PaintStatusImage(QPainter& painter) override;
     QColor CurrentTextColor() const override;
     int DefaultAlign() const override { return Qt::AlignCenter; }
+    bool KeepsBackdrop() const override { return false; }
     bool hot_ = false;
     bool pushed_ = false;
 

@@ -97,31 +97,35 @@ void Progress::SetAttribute(const QString& name, const QString& value) {
     else if (name == "max")
         SetMaxValue(ParseInt(value));
     else if (name == "value")
-        SetValue(ParseInt(value));
-    else if (name == "hor")
+        SetValue(ParseInt(value)); // repaints only a changed value
+    else if (name == "hor") {
         horizontal_ = ParseBool(value);
-    else if (name == "foreimage")
+        update();
+    } else if (name == "foreimage") {
         foreImage_ = value;
-    else {
+        update();
+    } else
         Label::SetAttribute(name, value);
-        return;
-    }
-    update();
 }
 
 void Progress::SetValue(int value) {
-    value_ = qBound(min_, value, qMax(min_, max_));
+    const int clamped = qBound(min_, value, qMax(min_, max_));
+    if (clamped == value_)
+        return;
+    value_ = clamped;
     update();
 }
 
 void Progress::SetMinValue(int value) {
     min_ = value;
-    SetValue(value_);
+    value_ = qBound(min_, value_, qMax(min_, max_));
+    update();
 }
 
 void Progress::SetMaxValue(int value) {
     max_ = value;
-    SetValue(value_);
+    value_ = qBound(min_, value_, qMax(min_, max_));
+    update();
 }
 
 void Progress::PaintStatusImage(QPainter& painter) {
