@@ -15,6 +15,7 @@
 #include "cipher_relay_process.h"
 #include "database.h"
 #include "lines.h"
+#include "resident_memory.h"
 #include "settings_store.h"
 #include "sipp_process.h"
 #include "stack.h"
@@ -41,16 +42,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-long ResidentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return -1;
-}
 
 // What each open descriptor refers to (a file, socket:[inode], pipe:[inode]).
 QStringList OpenDescriptors() {
