@@ -220,6 +220,7 @@ void OnIncomingCall(pjsua_acc_id, pjsua_call_id callId, pjsip_rx_data*) {
 static_assert(PJSUA_MAX_CALLS == kLineCount, "the stack holds one call per line");
 
 void OnRejectedIncomingCall(const pjsua_on_rejected_incoming_call_param* param) {
+    ProvideCrashStack();
     // The stack holds one call per line, so a call it refused (486) for want
     // of a call slot came while every line was busy: a missed call, as if
     // OnIncomingCall had refused it.

@@ -1,6 +1,7 @@
 #include "stack.h"
 
 #include "call_setting.h"
+#include "crash_stack.h"
 #include "main_window_hooks.h"
 #include "media_settings.h"
 #include "message_box.h"
@@ -90,11 +91,13 @@ void SetCodecPriorities() {
 
 // The redundant G.729 codec learns each stream's negotiated payload types.
 void OnStreamPrecreate(pjsua_call_id, pjsua_on_stream_precreate_param* param) {
+    ProvideCrashStack();
     RedOnStreamPrecreate(param);
 }
 
 void OnCallSdpCreated(pjsua_call_id, pjmedia_sdp_session* sdp, pj_pool_t* pool,
                       const pjmedia_sdp_session* remote) {
+    ProvideCrashStack();
     RefuseNonAudioStreams(sdp, pool);
     RedOnCallSdpCreated(sdp, pool, remote);
 }
