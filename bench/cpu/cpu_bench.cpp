@@ -26,6 +26,7 @@
 #include "temp_data_home.h"
 #include "udp_ports.h"
 #include "wait_for.h"
+#include "x_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,30 +154,6 @@ Usage Measure(pid_t pid, std::chrono::seconds length) {
 }
 
 // ---- The peers ----
-
-// An X server on a display number it chooses itself.
-class XServer {
-public:
-    bool start() {
-        process_.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-        if (!process_.waitForStarted(5000))
-            return false;
-        WaitFor([this] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; }, 10s);
-        bool ok = false;
-        const int number = process_.readLine().trimmed().toInt(&ok);
-        display_ = QStringLiteral(":%1").arg(number);
-        return ok;
-    }
-    ~XServer() { StopChildProcess(process_); }
-    QString display() const { return display_; }
-
-private:
-    QProcess process_;
-    QString display_;
-};
 
 struct Bench {
     std::chrono::seconds length{60};

@@ -11,6 +11,7 @@
 #include "temp_data_home.h"
 #include "udp_ports.h"
 #include "wait_for.h"
+#include "x_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,33 +26,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kScreenshots = QStringLiteral(QZV_SCREENSHOT_DIR);
-
-// An X server on a display number it chooses itself.
-class XServer {
-public:
-    bool start() {
-        process_.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-        if (!process_.waitForStarted(5000))
-            return false;
-        WaitFor([this] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; }, 10s);
-        const QByteArray line = process_.readLine().trimmed();
-        bool ok = false;
-        const int number = line.toInt(&ok);
-        if (!ok)
-            return false;
-        display_ = QStringLiteral(":%1").arg(number);
-        return true;
-    }
-    ~XServer() { StopChildProcess(process_); }
-    QString display() const { return display_; }
-
-private:
-    QProcess process_;
-    QString display_;
-};
 
 class DesktopTest : public ::testing::Test {
 protected:

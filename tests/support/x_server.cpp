@@ -1,0 +1,26 @@
+#include "x_server.h"
+
+#include "child_process.h"
+#include "wait_for.h"
+
+using namespace std::chrono_literals;
+
+XServer::~XServer() {
+    StopChildProcess(process_);
+}
+
+bool XServer::start() {
+    process_.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")});
+    if (!process_.waitForStarted(5000))
+        return false;
+    WaitFor([this] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; }, 10s);
+    bool ok = false;
+    const int number = process_.readLine().trimmed().toInt(&ok);
+    if (!ok)
+        return false;
+    display_ = QStringLiteral(":%1").arg(number);
+    return true;
+}
