@@ -155,20 +155,27 @@ protected:
         return addr;
     }
 
-    // Sends an OPTIONS request through the stack's transaction layer; its
-    // tdata is kept so the test can read the printed message.
-    pjsip_tx_data* SendRequest(Outcome* outcome) {
-        pjsip_endpoint* endpt = pjsua_get_pjsip_endpt();
+    // An OPTIONS request to the peer, not sent yet (nullptr when the stack
+    // cannot make one).
+    pjsip_tx_data* NewRequest() const {
         const std::string target_text = "sip:peer@127.0.0.1:" + std::to_string(peer_port_);
         pj_str_t target = pj_str(const_cast<char*>(target_text.c_str()));
         pj_str_t from = pj_str(const_cast<char*>("<sip:phone@127.0.0.1>"));
         pjsip_tx_data* tdata = nullptr;
-        EXPECT_EQ(pjsip_endpt_create_request(endpt, pjsip_get_options_method(), &target, &from, &target,
-                                             nullptr, nullptr, -1, nullptr, &tdata),
+        EXPECT_EQ(pjsip_endpt_create_request(pjsua_get_pjsip_endpt(), pjsip_get_options_method(), &target,
+                                             &from, &target, nullptr, nullptr, -1, nullptr, &tdata),
                   PJ_SUCCESS);
+        return tdata;
+    }
+
+    // Sends an OPTIONS request through the stack's transaction layer; its
+    // tdata is kept so the test can read the printed message.
+    pjsip_tx_data* SendRequest(Outcome* outcome) {
+        pjsip_tx_data* tdata = NewRequest();
         pjsip_tx_data_add_ref(tdata);
         kept_.push_back(tdata);
-        EXPECT_EQ(pjsip_endpt_send_request(endpt, tdata, -1, outcome, &Outcome::OnTsxDone), PJ_SUCCESS);
+        EXPECT_EQ(pjsip_endpt_send_request(pjsua_get_pjsip_endpt(), tdata, -1, outcome, &Outcome::OnTsxDone),
+                  PJ_SUCCESS);
         return tdata;
     }
 
@@ -294,13 +301,8 @@ TEST_F(CipherTransport, PortInUseIsReportedAsSuch) {
 
 TEST_F(CipherTransport, MessageLeavingNoRoomForTheHeaderIsNotSent) {
     pjsip_endpoint* endpt = pjsua_get_pjsip_endpt();
-    const std::string target_text = "sip:peer@127.0.0.1:" + std::to_string(peer_port_);
-    pj_str_t target = pj_str(const_cast<char*>(target_text.c_str()));
-    pj_str_t from = pj_str(const_cast<char*>("<sip:phone@127.0.0.1>"));
-    pjsip_tx_data* tdata = nullptr;
-    ASSERT_EQ(pjsip_endpt_create_request(endpt, pjsip_get_options_method(), &target, &from, &target, nullptr,
-                                         nullptr, -1, nullptr, &tdata),
-              PJ_SUCCESS);
+    pjsip_tx_data* tdata = NewRequest();
+    ASSERT_NE(tdata, nullptr);
     // A body sized so the printed request is 10 bytes short of the buffer:
     // it fits, but not with the 14-byte header and its NUL.
     pj_str_t type = pj_str(const_cast<char*>("text"));
@@ -328,13 +330,8 @@ TEST_F(CipherTransport, MessageLeavingNoRoomForTheHeaderIsNotSent) {
 
 TEST_F(CipherTransport, MessageThatCannotBeEncipheredIsNotSentPlain) {
     pjsip_endpoint* endpt = pjsua_get_pjsip_endpt();
-    const std::string target_text = "sip:peer@127.0.0.1:" + std::to_string(peer_port_);
-    pj_str_t target = pj_str(const_cast<char*>(target_text.c_str()));
-    pj_str_t from = pj_str(const_cast<char*>("<sip:phone@127.0.0.1>"));
-    pjsip_tx_data* tdata = nullptr;
-    ASSERT_EQ(pjsip_endpt_create_request(endpt, pjsip_get_options_method(), &target, &from, &target, nullptr,
-                                         nullptr, -1, nullptr, &tdata),
-              PJ_SUCCESS);
+    pjsip_tx_data* tdata = NewRequest();
+    ASSERT_NE(tdata, nullptr);
     ASSERT_EQ(pjsip_tx_data_encode(tdata), PJ_SUCCESS);
     const sockaddr_in to = Loopback(peer_port_);
     pjsip_transport* transport = nullptr;
