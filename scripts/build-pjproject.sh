@@ -6,6 +6,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache_root=${QZV_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/qzvphone-deps}
 mkdir -p "$cache_root"
+# One build at a time per cache: builds of other keys share the fetch folder.
+if [ -z "${QZV_PJ_LOCKED:-}" ]; then
+  exec env QZV_PJ_LOCKED=1 flock "$cache_root/.lock" bash "$0" "$@"
+fi
 
 # QZV_PJ_FLAVOUR=tsan builds the stack instrumented with ThreadSanitizer into
 # a prefix of its own.
