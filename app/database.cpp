@@ -10,6 +10,7 @@
 #include "text_helpers.h"
 
 #include <QString>
+#include <QStringList>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -108,11 +109,14 @@ void ReportUnusableFile(const std::string& path, const std::string& problem, con
                         const std::vector<std::string>& moved, bool freshOpen) {
     QString text = QStringLiteral("The database file %1 cannot be used: %2.\n\n")
                        .arg(QString::fromStdString(path), QString::fromStdString(problem));
-    QString kept = QString::fromStdString(aside);
     // The journals that went with it.
+    QStringList journals;
     for (const std::string& name : moved)
         if (name != aside)
-            kept += QStringLiteral(" and %1").arg(QString::fromStdString(name));
+            journals << QString::fromStdString(name);
+    QString kept = QString::fromStdString(aside);
+    if (!journals.isEmpty())
+        kept += QStringLiteral(", together with %1").arg(journals.join(QStringLiteral(", ")));
     if (aside.empty())
         text += QStringLiteral("It has been left as it is. Nothing will be stored until it is moved away.");
     else if (freshOpen)

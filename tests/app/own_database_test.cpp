@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -182,6 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"100"},
                               {"Ann|100"}},
                       OwnCase{"WithoutHistoryAndContacts", "drop table history; drop table addr;", {}, {}},
+                      OwnCase{"InWalMode", "PRAGMA journal_mode = WAL;", {"100"}, {"Ann|100"}},
                       // SQLite's own tables, views and triggers do not count.
                       OwnCase{"WithStatisticsViewAndTrigger",
                               "ANALYZE; CREATE VIEW calls AS select * from history;"
@@ -192,11 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- journals -------------------------------------------------------------------
 
-// A run of the program that ends in the middle of a transaction: a child
-// process rewrites the accounts with a cache so small that changed pages
-// reach the file, and is killed before it commits. The journal it leaves is
-// hot.
-void InterruptTransaction(const std::string& path) {
+// A process that has run sql on the file at path and is killed before it
+// closes it; the file it names beside path (a journal or a WAL) is left
+// behind, not empty.
+void KillAfter(const std::string& path, const char* sql, const char* leftBehind) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t pid = fork();
@@ -204,13 +205,7 @@ void InterruptTransaction(const std::string& path) {
         close(fds[0]);
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
-        const int rc =
-            sqlite3_exec(db,
-                         "PRAGMA cache_size = 2; BEGIN; delete from account;"
-                         "WITH RECURSIVE n(i) AS (select 1 union all select i + 1 from n where i < 300) "
-                         "insert into account select 1, 1, hex(randomblob(400)), '60', i, 'x' from n;",
-                         nullptr, nullptr, nullptr);
-        const char state = rc == SQLITE_OK ? 'r' : 'e';
+        const char state = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 'r' : 'e';
         [[maybe_unused]] const ssize_t n = write(fds[1], &state, 1);
         pause();
         _exit(0);
@@ -223,8 +218,19 @@ void InterruptTransaction(const std::string& path) {
     waitpid(pid, nullptr, 0);
     ASSERT_EQ(state, 'r');
     struct stat st {};
-    ASSERT_EQ(stat((path + "-journal").c_str(), &st), 0);
+    ASSERT_EQ(stat((path + leftBehind).c_str(), &st), 0);
     ASSERT_GT(st.st_size, 0);
+}
+
+// A run of the program that ends in the middle of a transaction: it rewrites
+// the accounts with a cache so small that changed pages reach the file, and
+// is killed before it commits. The journal it leaves is hot.
+void InterruptTransaction(const std::string& path) {
+    KillAfter(path,
+              "PRAGMA cache_size = 2; BEGIN; delete from account;"
+              "WITH RECURSIVE n(i) AS (select 1 union all select i + 1 from n where i < 300) "
+              "insert into account select 1, 1, hex(randomblob(400)), '60', i, 'x' from n;",
+              "-journal");
 }
 
 class JournalTest : public StoredDataTest {};
@@ -276,7 +282,7 @@ TEST_F(JournalTest, DamagedFileIsKeptAsideWithItsHotJournal) {
     ASSERT_EQ(boxes_.size(), 1u);
     const std::string shown = boxes_[0].text.toStdString();
     EXPECT_EQ(shown.rfind("The database file " + db_ + " cannot be used: ", 0), 0u) << shown;
-    EXPECT_TRUE(shown.ends_with("It has been kept unchanged as " + aside + " and " + aside +
+    EXPECT_TRUE(shown.ends_with("It has been kept unchanged as " + aside + ", together with " + aside +
                                 "-journal. The program goes on with a new database."))
         << shown;
 
@@ -311,6 +317,39 @@ TEST_F(JournalTest, JournalWithoutItsDatabaseIsKeptAside) {
     EXPECT_TRUE(Rows(db_, kAccountColumns).empty());
     EXPECT_EQ(Rows(db_, kSystemColumns), TemplateSystem());
     ExpectIntact(db_);
+}
+
+// Another program's database in WAL mode, whose last rows are still in its
+// WAL: the file, its WAL and its shared-memory file go aside together,
+// unchanged, and still hold those rows.
+TEST_F(JournalTest, ForeignFileInWalModeIsKeptAsideWithItsWal) {
+    KillAfter(db_,
+              "PRAGMA journal_mode = WAL; CREATE TABLE account (id INTEGER PRIMARY KEY, name TEXT);"
+              "insert into account values(1, 'alice'), (2, 'bob');",
+              "-wal");
+    std::map<std::string, std::string> before;
+    for (const char* part : {"", "-wal", "-shm"})
+        before[part] = ReadFile(db_ + part);
+
+    StartAndQuit();
+
+    const std::vector<std::string> others = Others(dir_);
+    ASSERT_EQ(others.size(), 3u) << ::testing::PrintToString(others);
+    const std::string aside = dir_ + "/" + others[0];
+    EXPECT_EQ(others[1], others[0] + "-shm");
+    EXPECT_EQ(others[2], others[0] + "-wal");
+    for (const auto& [part, bytes] : before)
+        EXPECT_TRUE(ReadFile(aside + part) == bytes) << part;
+    EXPECT_EQ(ShownText(),
+              "The database file " + db_ +
+                  " cannot be used: it is another program's database: its table \"account\" has a "
+                  "column \"id\" that the program never made.\n\nIt has been kept unchanged as " +
+                  aside + ", together with " + aside + "-wal, " + aside +
+                  "-shm. The program goes on with a new database.\n--\n");
+    EXPECT_FALSE(Exists(db_ + "-wal"));
+    EXPECT_EQ(Rows(db_, kSystemColumns), TemplateSystem());
+    ExpectIntact(db_);
+    EXPECT_EQ(Rows(aside, "select name from account"), (std::vector<std::string>{"alice", "bob"}));
 }
 
 // ---- temporary files ------------------------------------------------------------
