@@ -1,7 +1,6 @@
 #include "replace_file.h"
 
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -33,7 +32,9 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-constexpr char kTempSuffix[] = ".tmp-XXXXXX";
+// A temporary file is named "<path>.tmp-" and six letters.
+constexpr char kTempMarker[] = ".tmp-";
+constexpr size_t kTempLetters = 6;
 
 // The rename itself lives in the folder: flush that too so that it survives a
 // power loss. A folder that cannot be flushed does not undo the write.
@@ -49,7 +50,7 @@ void SyncFolder(const std::string& path) {
 } // namespace
 
 bool ReplaceFileWith(const std::string& path, const char* data, size_t size, mode_t mode) {
-    std::string temp = path + kTempSuffix;
+    std::string temp = path + kTempMarker + std::string(kTempLetters, 'X');
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -71,13 +72,13 @@ bool ReplaceFileWith(const std::string& path, const char* data, size_t size, mod
 
 void RemoveLeftoverTemporaryFiles(const std::string& path) {
     const std::string folder = FolderOf(path);
-    const std::string prefix = path.substr(path.rfind('/') + 1) + ".tmp-";
+    const std::string prefix = path.substr(path.rfind('/') + 1) + kTempMarker;
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        if (name.size() != prefix.size() + kTempLetters || name.compare(0, prefix.size(), prefix) != 0)
             continue;
         const std::string temp = folder + "/" + name;
         const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

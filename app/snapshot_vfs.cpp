@@ -23,29 +23,44 @@ struct Entry {
     std::string bytes;
 
     // Takes the whole file into memory before its first change.
-    bool Copy() {
-        if (copied)
-            return true;
-        std::string data;
-        if (fd >= 0) {
-            char buf[65536];
-            for (off_t at = 0;;) {
-                const ssize_t n = pread(fd, buf, sizeof buf, at);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
-                    return false;
-                if (n == 0)
-                    break;
-                data.append(buf, static_cast<size_t>(n));
-                at += n;
-            }
-        }
-        bytes = std::move(data);
-        copied = true;
-        return true;
-    }
+    bool Copy();
 };
+
+// Up to size bytes at offset, fewer only at the end of the file; -1 on an
+// error.
+ssize_t ReadAt(int fd, char* out, size_t size, off_t offset) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, out + got, size - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+bool Entry::Copy() {
+    if (copied)
+        return true;
+    std::string data;
+    if (fd >= 0) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0)
+            return false;
+        data.resize(static_cast<size_t>(st.st_size));
+        const ssize_t n = ReadAt(fd, data.data(), data.size(), 0);
+        if (n < 0)
+            return false;
+        data.resize(static_cast<size_t>(n));
+    }
+    bytes = std::move(data);
+    copied = true;
+    return true;
+}
 
 struct File {
     sqlite3_file base;
@@ -100,17 +115,10 @@ int Read(sqlite3_file* file, void* buf, int amount, sqlite3_int64 offset) {
             std::memcpy(out, e.bytes.data() + offset, got);
         }
     } else if (e.fd >= 0) {
-        while (got < want) {
-            const ssize_t n =
-                pread(e.fd, out + got, want - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return SQLITE_IOERR_READ;
-            if (n == 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
+        const ssize_t n = ReadAt(e.fd, out, want, static_cast<off_t>(offset));
+        if (n < 0)
+            return SQLITE_IOERR_READ;
+        got = static_cast<size_t>(n);
     }
     if (got == want)
         return SQLITE_OK;
