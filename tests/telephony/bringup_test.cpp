@@ -110,7 +110,7 @@ TEST_F(Bringup, StackRunsWithoutALogFileItCannotWrite) {
         if (folderAtItsName)
             ASSERT_EQ(mkdir(log.c_str(), 0700), 0);
         else
-            MakeStorageReadOnly("The folder " + home_.file(""), EROFS);
+            MakeStorageReadOnly("The folder " + home_.appDataDir(), EROFS);
         Start(PickFreeUdpPort(), 5);
         EXPECT_TRUE(TelephonyRunning());
         EXPECT_NE(SipTransportPort(), 0);
