@@ -1,5 +1,6 @@
 #include "snapshot_vfs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
