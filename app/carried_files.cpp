@@ -2,8 +2,11 @@
 
 #include "carried_data.h"
 #include "folders.h"
+#include "keep_aside.h"
 #include "message_box.h"
+#include "paths.h"
 #include "replace_file.h"
+#include "storage.h"
 
 #include <QtGlobal>
 #include <cerrno>
@@ -11,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,15 +44,30 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+// Journals whose database is gone would be played into a new database at
+// their name: they are kept aside first.
+bool KeepLeftoverJournalsAside(const std::string& path) {
+    std::vector<std::string> moved;
+    if (KeepAside(path, moved).empty())
+        return false;
+    for (const std::string& name : moved)
+        qWarning("a journal without its database has been kept aside as %s", name.c_str());
+    return true;
+}
+
 } // namespace
 
 bool WriteCarriedFile(const std::string& path, CarriedResource resource) {
     const QByteArray bytes = CarriedData(FileName(resource));
+    const bool database = resource == CarriedResource::TemplateDatabase;
     // The database holds the account passwords.
-    const mode_t mode = resource == CarriedResource::TemplateDatabase ? 0600 : 0644;
-    if (ReplaceFileWith(path, bytes.constData(), static_cast<size_t>(bytes.size()), mode))
+    const mode_t mode = database ? 0600 : 0644;
+    if ((!database || Exists(path) || KeepLeftoverJournalsAside(path)) &&
+        ReplaceFileWith(path, bytes.constData(), static_cast<size_t>(bytes.size()), mode))
         return true;
-    qWarning("%s cannot be written: %s", path.c_str(), std::strerror(errno));
+    const int error = errno;
+    qWarning("%s cannot be written: %s", path.c_str(), std::strerror(error));
+    errno = error;
     return false;
 }
 
@@ -61,8 +80,15 @@ bool ExtractResourceFile(const std::string& path, CarriedResource resource, bool
         if (keep)
             return true;
     }
+    // A run that cannot write has said so once; it writes nothing more.
+    if (StorageReadOnly())
+        return false;
     if (WriteCarriedFile(path, resource))
         return true;
+    if (IsStorageError(errno)) {
+        MakeStorageReadOnly("The folder " + g_appDataDir, errno);
+        return false;
+    }
     ShowMessageBox(nullptr, QStringLiteral("Please run as Administrator.."), QString(), MsgButtons::Ok,
                    MsgIcon::Error);
     return false;
@@ -70,6 +96,10 @@ bool ExtractResourceFile(const std::string& path, CarriedResource resource, bool
 
 void PrepareUserFiles() {
     FindProgramFolders();
+    DecideWhetherStorageIsWritable();
+    if (!StorageReadOnly())
+        for (const char* name : {"qmx1.dat", "qmx2.dat", "qmx3.dat"})
+            RemoveLeftoverTemporaryFiles(UserFilePath(name));
     ExtractResourceFile(UserFilePath("qmx1.dat"), CarriedResource::RingTone, false);
     ExtractResourceFile(UserFilePath("qmx3.dat"), CarriedResource::TemplateDatabase, false);
     ExtractResourceFile(UserFilePath("qmx2.dat"), CarriedResource::SkinArchive, true);

@@ -10,7 +10,6 @@
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@ constexpr size_t kPathMax = 4096;
 // A handler still running after this long has hung; SIGALRM ends the process.
 constexpr unsigned kWatchdogSeconds = 10;
 constexpr int kMaxFrames = 128;
+constexpr int kDumpNameAttempts = 16;
 
 struct CrashHandlerState {
     char dump_path[kPathMax + 64];
@@ -220,10 +220,29 @@ void ArmWatchdog() {
     alarm(kWatchdogSeconds);
 }
 
-void MakeDumpFileName(CrashHandlerState& state) {
+// "<folder><program>.<seconds>.dmp"; a later try in the same second gets
+// "-<try>" after the seconds.
+void MakeDumpFileName(CrashHandlerState& state, long long seconds, int attempt) {
     Text name(state.dump_path, sizeof state.dump_path);
-    name << state.program_folder << state.program_name << "." << static_cast<long long>(time(nullptr))
-         << ".dmp";
+    name << state.program_folder << state.program_name << "." << seconds;
+    if (attempt > 1)
+        name << "-" << static_cast<long long>(attempt);
+    name << ".dmp";
+}
+
+// The dump is always a new file of its own: whatever already has its name
+// (an earlier dump, someone's file, a link planted there) is left alone and
+// the next name is tried.
+int CreateDumpFile(CrashHandlerState& state) {
+    const long long seconds = time(nullptr);
+    int fd = -1;
+    for (int attempt = 1; attempt <= kDumpNameAttempts; ++attempt) {
+        MakeDumpFileName(state, seconds, attempt);
+        fd = open(state.dump_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+    }
+    return fd;
 }
 
 // Program folder (with its '/') and file name; both empty when the path of
@@ -265,17 +284,14 @@ void WriteMiniDump(int sig, siginfo_t* info, void* context) {
 
     CrashHandlerState& state = *g_crashState;
     FindProgramPath(state);
-    MakeDumpFileName(state);
 
     char message[kPathMax + 256];
     message[0] = '\0';
-    const int fd = open(state.dump_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = CreateDumpFile(state);
     if (fd < 0) {
         Text(message, sizeof message) << "Failed to create the mini-dump file '" << state.dump_path
                                       << "' (error " << static_cast<long long>(errno) << ")";
     } else {
-        // A file left by a crash in the same second keeps its mode on O_TRUNC.
-        fchmod(fd, 0600);
         DumpWriter out(fd);
         out.Put("qzvphone crash dump\nsignal ");
         out.Dec(sig);

@@ -3,17 +3,21 @@
 #include "carried_files.h"
 #include "database_layout.h"
 #include "folders.h"
+#include "keep_aside.h"
 #include "lookup_indexes.h"
 #include "message_box.h"
+#include "storage.h"
 #include "text_helpers.h"
 
-#include <QDateTime>
+#include <QString>
+#include <QStringList>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 sqlite3* g_db = nullptr;
 
@@ -74,84 +78,94 @@ void ShowMissingConfigData() {
                    MsgIcon::Error);
 }
 
-// Opens an existing file; why it cannot serve as the database when it cannot.
-sqlite3* OpenExisting(const std::string& path, std::string& problem) {
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(AnsiToUtf8(path).c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc == SQLITE_OK) {
-        // Another instance of the program may be writing the file just now.
-        sqlite3_busy_timeout(db, 2000);
-        problem = DatabaseProblem(db);
-    } else if (!db)
-        problem = sqlite3_errstr(rc);
-    else if (const int error = sqlite3_system_errno(db); error != 0)
-        problem = std::string(sqlite3_errmsg(db)) + " (" + std::strerror(error) + ")";
-    else
-        problem = sqlite3_errmsg(db);
-    if (problem.empty())
-        return db;
-    sqlite3_close(db);
-    return nullptr;
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
 }
 
-// A name beside path that nothing has yet: "<path>.<date>-<time>", with a
-// counter after it when that is taken too.
-std::string AsideName(const std::string& path) {
-    const std::string stamped =
-        path + "." + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
-    std::string name = stamped;
-    struct stat st {};
-    for (int n = 2; lstat(name.c_str(), &st) == 0; ++n)
-        name = stamped + "-" + std::to_string(n);
-    return name;
+// Opens a file already found to be the program's, for reading only when the
+// run writes nothing.
+sqlite3* OpenOwnDatabase(const std::string& path) {
+    const bool readOnly = StorageReadOnly();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(
+        AnsiToUtf8(path).c_str(), &db,
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        qWarning("%s cannot be opened: %s", path.c_str(), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    // Another instance of the program may be writing the file just now.
+    sqlite3_busy_timeout(db, 2000);
+    // SQLite opens a file it may not write for reading only.
+    if (!readOnly && sqlite3_db_readonly(db, "main") == 1)
+        MakeStorageReadOnly("The database file " + path, access(path.c_str(), W_OK) != 0 ? errno : EACCES);
+    return db;
 }
 
 // Tells the user once what happened to a database file that could not be used.
 void ReportUnusableFile(const std::string& path, const std::string& problem, const std::string& aside,
-                        bool freshOpen) {
+                        const std::vector<std::string>& moved, bool freshOpen) {
     QString text = QStringLiteral("The database file %1 cannot be used: %2.\n\n")
                        .arg(QString::fromStdString(path), QString::fromStdString(problem));
+    // The journals that went with it.
+    QStringList journals;
+    for (const std::string& name : moved)
+        if (name != aside)
+            journals << QString::fromStdString(name);
+    QString kept = QString::fromStdString(aside);
+    if (!journals.isEmpty())
+        kept += QStringLiteral(", together with %1").arg(journals.join(QStringLiteral(", ")));
     if (aside.empty())
         text += QStringLiteral("It has been left as it is. Nothing will be stored until it is moved away.");
     else if (freshOpen)
         text += QStringLiteral("It has been kept unchanged as %1. The program goes on with a new database.")
-                    .arg(QString::fromStdString(aside));
+                    .arg(kept);
     else
         text += QStringLiteral("It has been kept unchanged as %1, but a new database cannot be written. "
                                "Nothing will be stored.")
-                    .arg(QString::fromStdString(aside));
+                    .arg(kept);
     qWarning("%s", qPrintable(text));
     ShowMessageBox(nullptr, text, QStringLiteral("ERROR"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
-// The file is made from the template only when there is none; a file that is
-// there but cannot be used is kept aside under a new name, never replaced.
+// The file is made from the template only when there is none. A file that is
+// there but is not the program's own, or cannot be read as a database, is
+// never changed: it is kept aside under a new name with its journals, or left
+// where it is when the run cannot write.
 sqlite3* OpenUsableDatabase(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) {
+    if (!Exists(path)) {
+        // A run that cannot write has said so; nothing more is shown.
+        if (StorageReadOnly())
+            return nullptr;
         // Its start-up write failed and has been reported; one more try.
         if (!WriteCarriedFile(path, CarriedResource::TemplateDatabase)) {
             ShowMissingConfigData();
             return nullptr;
         }
     }
-    std::string problem;
-    if (sqlite3* db = OpenExisting(path, problem))
+    const std::string problem = DatabaseFileProblem(path);
+    if (problem.empty()) {
+        sqlite3* db = OpenOwnDatabase(path);
+        if (!db && !StorageReadOnly())
+            ShowMissingConfigData();
         return db;
+    }
     qWarning("%s cannot be used: %s", path.c_str(), problem.c_str());
 
-    const std::string aside = AsideName(path);
-    if (rename(path.c_str(), aside.c_str()) != 0) {
-        qWarning("%s cannot be renamed: %s", path.c_str(), std::strerror(errno));
-        ReportUnusableFile(path, problem, std::string(), false);
+    std::vector<std::string> moved;
+    const std::string aside = StorageReadOnly() ? std::string() : KeepAside(path, moved);
+    if (aside.empty()) {
+        if (!StorageReadOnly())
+            qWarning("%s cannot be renamed: %s", path.c_str(), std::strerror(errno));
+        ReportUnusableFile(path, problem, std::string(), moved, false);
         return nullptr;
     }
-    std::string freshProblem;
     sqlite3* db = nullptr;
     if (WriteCarriedFile(path, CarriedResource::TemplateDatabase))
-        db = OpenExisting(path, freshProblem);
-    ReportUnusableFile(path, problem, aside, db != nullptr);
+        db = OpenOwnDatabase(path);
+    ReportUnusableFile(path, problem, aside, moved, db != nullptr);
     return db;
 }
 
@@ -159,9 +173,10 @@ sqlite3* OpenUsableDatabase(const std::string& path) {
 
 void OpenDatabase() {
     g_db = OpenUsableDatabase(UserFilePath("qmx3.dat"));
-    if (!g_db)
+    // An older layout gets what the program writes, so that no save fails on
+    // it; a run that writes nothing leaves the file as it is.
+    if (!g_db || StorageReadOnly())
         return;
-    // An older layout gets what the program writes, so that no save fails on it.
     AddMissingTablesAndColumns(g_db);
     AddLookupIndexes(g_db);
 }

@@ -14,11 +14,15 @@ struct sqlite3_stmt;
 extern sqlite3* g_db;
 
 // Opens "qmx3.dat" in the per-user folder into g_db. A missing file is made
-// from the template; a file that cannot be read as the program's database is
-// kept under a time-stamped name beside it and a fresh one is made, and the
-// user is told so. Tables and columns an older layout lacks are added. When no
-// database can be had, shows "Missing config data!" (or what kept the old
-// file in place) and leaves g_db null. The connection is never closed.
+// from the template; a file that cannot be read as a database, or whose
+// layout is not one the program wrote (DatabaseProblem), is never changed: it
+// is kept with its journals under a time-stamped name beside it and a fresh
+// one is made, and the user is told so. Tables and columns an older layout
+// lacks are added. A run that writes nothing (storage.h) opens the file for
+// reading only, and leaves an unusable one where it is. When no database can
+// be had, shows "Missing config data!" (or what kept the old file in place,
+// or nothing when the run was found read-only) and leaves g_db null. The
+// connection is never closed.
 void OpenDatabase();
 
 // A value bound to one "?" of a statement.

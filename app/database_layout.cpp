@@ -1,6 +1,7 @@
 #include "database_layout.h"
 
 #include "carried_data.h"
+#include "snapshot_vfs.h"
 
 #include <QtGlobal>
 #include <cstring>
@@ -48,11 +49,6 @@ int RowsResult(sqlite3* db, const std::string& sql, std::vector<std::vector<std:
 
 bool Rows(sqlite3* db, const std::string& sql, std::vector<std::vector<std::string>>& rows, int columns) {
     return RowsResult(db, sql, rows, columns) == SQLITE_DONE;
-}
-
-// A file another program holds locked is not damaged.
-bool Busy(int rc) {
-    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
 }
 
 std::string Quoted(const std::string& name) {
@@ -103,6 +99,20 @@ const std::vector<Table>& TemplateTables() {
     return tables;
 }
 
+const Table* FindTable(const std::string& name) {
+    for (const Table& table : TemplateTables())
+        if (sqlite3_stricmp(table.name.c_str(), name.c_str()) == 0)
+            return &table;
+    return nullptr;
+}
+
+bool HasColumn(const Table& table, const std::string& name) {
+    for (const Column& own : table.columns)
+        if (sqlite3_stricmp(own.name.c_str(), name.c_str()) == 0)
+            return true;
+    return false;
+}
+
 bool Exec(sqlite3* db, const std::string& sql) {
     char* error = nullptr;
     const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
@@ -117,22 +127,51 @@ bool Exec(sqlite3* db, const std::string& sql) {
 std::string DatabaseProblem(sqlite3* db) {
     // Opening reads nothing: the check is the first real read of the file.
     std::vector<std::vector<std::string>> rows;
-    if (const int rc = RowsResult(db, "PRAGMA quick_check", rows, 1); rc != SQLITE_DONE) {
-        if (!Busy(rc))
-            return sqlite3_errmsg(db);
-        qWarning("database is busy and cannot be checked: %s", sqlite3_errmsg(db));
-        return {};
-    }
+    if (!Rows(db, "PRAGMA quick_check", rows, 1))
+        return sqlite3_errmsg(db);
     if (rows.empty() || rows[0][0] != "ok")
         return rows.empty() ? std::string("the check found nothing to read") : rows[0][0];
-    if (const int rc = RowsResult(db, "select name from sqlite_master where type = 'table'", rows, 1);
-        rc != SQLITE_DONE)
-        return Busy(rc) ? std::string() : std::string(sqlite3_errmsg(db));
-    for (const auto& row : rows)
-        for (const Table& table : TemplateTables())
-            if (row[0] == table.name)
-                return {};
-    return "it holds none of the program's tables";
+    // SQLite's own tables (sqlite_sequence, sqlite_stat1, ...) say nothing
+    // about whose file it is.
+    if (!Rows(
+            db,
+            "select name from sqlite_master where type = 'table' and name not like 'sqlite\\_%' escape '\\'",
+            rows, 1))
+        return sqlite3_errmsg(db);
+    if (rows.empty())
+        return "it holds none of the program's tables";
+    for (const auto& row : rows) {
+        const Table* own = FindTable(row[0]);
+        if (!own)
+            return "it is another program's database: it has a table \"" + row[0] +
+                   "\" that the program never made";
+        for (const Column& column : Columns(db, row[0]))
+            if (!HasColumn(*own, column.name))
+                return "it is another program's database: its table \"" + row[0] + "\" has a column \"" +
+                       column.name + "\" that the program never made";
+    }
+    return {};
+}
+
+std::string DatabaseFileProblem(const std::string& path) {
+    const SnapshotVfs snapshot;
+    sqlite3* db = nullptr;
+    std::string problem;
+    if (const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, snapshot.Name());
+        rc != SQLITE_OK) {
+        if (!db)
+            problem = sqlite3_errstr(rc);
+        else if (const int error = sqlite3_system_errno(db); error != 0)
+            problem = std::string(sqlite3_errmsg(db)) + " (" + std::strerror(error) + ")";
+        else
+            problem = sqlite3_errmsg(db);
+    } else {
+        // Without shared memory, a file in WAL mode is read under an exclusive lock.
+        sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+        problem = DatabaseProblem(db);
+    }
+    sqlite3_close(db);
+    return problem;
 }
 
 bool AddMissingTablesAndColumns(sqlite3* db) {

@@ -5,9 +5,21 @@
 struct sqlite3;
 
 // Why db cannot serve as the program's database ("file is not a database",
-// "database disk image is malformed", ...); empty when it can: every page
-// reads back and it holds at least one of the template's tables.
+// "database disk image is malformed", "it is another program's database:
+// ..."); empty when it can. It can when every page reads back and its layout
+// is one the program wrote: it holds at least one table, each of its tables
+// (SQLite's own sqlite_... tables aside) bears the name of one of the
+// template's tables, and each of their columns bears the name of one of the
+// columns the template gives that table (names compared as SQLite compares
+// them, without regard to case; declared types and column order do not
+// matter). Tables and columns may be missing, as in older layouts; indexes,
+// views and triggers do not count.
 std::string DatabaseProblem(sqlite3* db);
+
+// The same for the file at path, read with the journal that lies beside it
+// rolled back as the next writer would roll it back, but without changing the
+// file or its journal.
+std::string DatabaseFileProblem(const std::string& path);
 
 // Brings an older layout up to the template's: tables it lacks are created
 // and columns it lacks are added (ALTER TABLE ... ADD COLUMN), so that what the

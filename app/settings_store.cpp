@@ -5,6 +5,7 @@
 #include "message_box.h"
 #include "paths.h"
 #include "settings.h"
+#include "storage.h"
 
 #include <QString>
 #include <string>
@@ -60,8 +61,9 @@ void LoadSettings() {
 }
 
 bool SaveSettingsAndAccounts() {
-    // Without a database the user has been told at start; there is nothing to do.
-    if (!g_db)
+    // Without a database, or in a run that writes nothing, the user has been
+    // told at start; there is nothing to do.
+    if (!g_db || StorageReadOnly())
         return false;
     std::string error;
     // All four steps or none: a failing insert must not leave the deletes done.

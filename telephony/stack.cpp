@@ -5,13 +5,13 @@
 #include "main_window_hooks.h"
 #include "media_settings.h"
 #include "message_box.h"
-#include "paths.h"
 #include "red_codec.h"
 #include "settings.h"
 #include "sip_accounts.h"
 #include "sip_callbacks.h"
 #include "sip_cipher.h"
 #include "sound_device.h"
+#include "storage.h"
 #include "text_helpers.h"
 
 #include <cerrno>
@@ -140,8 +140,10 @@ bool InitTelephony() {
     pjsua_config_default(&g_uaConfig);
     pjsua_logging_config_default(&g_logConfig);
     g_logConfig.level = g_settings.log_level;
-    g_logPath = g_appDataDir + "/qmx_log.dat";
-    g_logConfig.log_filename = pj_str(g_logPath.data());
+    // A log file that cannot be written leaves the stack without one.
+    g_logPath = StackLogFile();
+    if (!g_logPath.empty())
+        g_logConfig.log_filename = pj_str(g_logPath.data());
 
     pjsua_media_config_default(&g_mediaConfig);
     g_mediaConfig.no_vad = kMediaNoVad ? 1 : 0;

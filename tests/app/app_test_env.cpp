@@ -5,6 +5,7 @@
 #include "default_crash_handling.h"
 #include "paths.h"
 #include "settings.h"
+#include "storage.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,7 @@ void AppTest::SetUp() {
     g_appDataDir.clear();
     g_settings = SystemSettings{};
     g_accounts = {};
+    ResetStorage();
     if (g_db)
         sqlite3_close(g_db);
     g_db = nullptr;

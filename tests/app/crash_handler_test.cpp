@@ -1,9 +1,11 @@
 #include "app_test_env.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,11 +49,17 @@ bool AFrameLiesIn(const std::string& maps, const std::string& trace, const std::
 class CrashHandlerTest : public AppTest {
 protected:
     // Copies the helper into a folder of its own, runs it and collects the dump.
-    CrashRun Crash(const std::string& mode) {
+    // prepare runs on the program's folder before the program starts.
+    CrashRun Crash(const std::string& mode, const std::function<void(const fs::path&)>& prepare = {}) {
         const fs::path folder = fs::path(tempDir_) / "prog";
         fs::create_directories(folder);
         const fs::path program = folder / "crash_helper";
         fs::copy_file(QZV_CRASH_HELPER, program, fs::copy_options::overwrite_existing);
+        if (prepare)
+            prepare(folder);
+        std::vector<std::string> there; // not the dump
+        for (const auto& entry : fs::directory_iterator(folder))
+            there.push_back(entry.path().filename().string());
         const std::string errPath = tempDir_ + "/stderr.txt";
 
         const time_t before = time(nullptr);
@@ -73,7 +81,7 @@ protected:
         if (fs::exists(folder)) {
             for (const auto& entry : fs::directory_iterator(folder)) {
                 const std::string name = entry.path().filename().string();
-                if (name == "crash_helper")
+                if (std::find(there.begin(), there.end(), name) != there.end())
                     continue;
                 run.dumpName = name;
                 run.dump = ReadFile(entry.path().string());
@@ -155,6 +163,62 @@ TEST_F(CrashHandlerTest, DumpThatCannotBeCreatedIsReportedOnStandardError) {
         "Failed to create the mini-dump file '" + tempDir_ + "/prog/crash_helper";
     EXPECT_EQ(run.stderrText.rfind(expectedStart, 0), 0u) << run.stderrText;
     EXPECT_TRUE(run.stderrText.ends_with(".dmp' (error 2)\n")) << run.stderrText;
+}
+
+// Whatever already has the dump's name (a link to someone's file, a link to
+// nowhere, a file the handler did not create) is left exactly as it is; the
+// dump goes to a new file under the next name.
+TEST_F(CrashHandlerTest, DumpNeverFollowsALinkNorReplacesAFile) {
+    const std::string victim = tempDir_ + "/victim.txt";
+    const std::string nowhere = tempDir_ + "/nowhere";
+    struct Case {
+        const char* name;
+        bool file; // else a link
+        std::function<void(const std::string& at)> plant;
+    };
+    const Case cases[] = {
+        {"link to a file", false,
+         [&](const std::string& at) { ASSERT_EQ(symlink(victim.c_str(), at.c_str()), 0); }},
+        {"dangling link", false,
+         [&](const std::string& at) { ASSERT_EQ(symlink(nowhere.c_str(), at.c_str()), 0); }},
+        {"file of another", true, [](const std::string& at) { WriteFile(at, "not a dump"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(victim, "someone's data");
+        // Every second the crash may fall in.
+        const time_t now = time(nullptr);
+        std::vector<std::string> planted;
+        Crash("segv", [&](const fs::path& folder) {
+            for (time_t s = now - 1; s <= now + 30; ++s) {
+                planted.push_back("crash_helper." + std::to_string(s) + ".dmp");
+                c.plant((folder / planted.back()).string());
+            }
+        });
+
+        const fs::path folder = fs::path(tempDir_) / "prog";
+        EXPECT_EQ(ReadFile(victim), "someone's data");
+        EXPECT_FALSE(fs::exists(nowhere));
+        std::vector<std::string> dumps;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "crash_helper" || std::find(planted.begin(), planted.end(), name) != planted.end())
+                continue;
+            dumps.push_back(name);
+            EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << name;
+            EXPECT_EQ(ReadFile(entry.path().string()).rfind("qzvphone crash dump\n", 0), 0u) << name;
+        }
+        ASSERT_EQ(dumps.size(), 1u);
+        EXPECT_TRUE(dumps[0].ends_with("-2.dmp")) << dumps[0];
+        for (const std::string& name : planted) {
+            const fs::path at = folder / name;
+            if (c.file)
+                EXPECT_EQ(ReadFile(at.string()), "not a dump");
+            else
+                EXPECT_TRUE(fs::is_symlink(at)) << name;
+        }
+        fs::remove_all(folder);
+    }
 }
 
 } // namespace

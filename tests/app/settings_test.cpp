@@ -51,9 +51,15 @@ protected:
         return out;
     }
 
-    void StartWith(const std::string& sql) {
+    // A layout the program never wrote (a column it does not have) is not
+    // opened as its own (see the tests of foreign databases); its rows are
+    // then read through a connection opened here, by the same reading rules.
+    void StartWith(const std::string& sql, bool programLayout = true) {
         Sql(sql);
-        OpenDatabase();
+        if (programLayout)
+            OpenDatabase();
+        else
+            ASSERT_EQ(sqlite3_open(DbPath().c_str(), &g_db), SQLITE_OK);
         ASSERT_NE(g_db, nullptr);
         LoadSettings();
     }
@@ -82,6 +88,7 @@ struct LoadCase {
     uint8_t tx, rx, log;
     bool red;
     std::string mic;
+    bool programLayout = true;
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os) {
@@ -92,7 +99,7 @@ class SettingsLoadTest : public SettingsTest, public ::testing::WithParamInterfa
 
 TEST_P(SettingsLoadTest, LoadsByColumnNameWithDefaults) {
     const LoadCase& c = GetParam();
-    StartWith(c.sql);
+    StartWith(c.sql, c.programLayout);
     EXPECT_EQ(g_settings.local_sip_port, c.sip);
     EXPECT_EQ(g_settings.local_rtp_port_start, c.rtp);
     EXPECT_EQ(g_settings.snd_tx_level, c.tx);
@@ -125,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "CREATE TABLE system (extra TEXT, speaker_dev, snd_tx_level, snd_rx_level, rtp_red, "
                  "microphone_dev, log_level, local_sip_port, local_rtp_port_start, first_run, rcd_path);"
                  "insert into system values('zz', 'spk', 50, 40, 1, 'mic', 2, '5060', '21000', '0', '')",
-                 5060, 21000, 50, 40, 2, true, "mic"},
+                 5060, 21000, 50, 40, 2, true, "mic", false},
         LoadCase{"MissingColumns",
                  "CREATE TABLE system (local_sip_port TEXT, microphone_dev);"
                  "insert into system values('5060', 'mic')",
@@ -210,7 +217,8 @@ TEST_F(SettingsTest, AccountRowsAreReadByColumnNameUpToTheLimit) {
               "insert into account values('x', 'a:1', 7, '1', '2');"
               "insert into account values('x', 'b:2', 0, '2', 0);"
               "insert into account values('x', 'c:3', 'no', '3', 1);"
-              "insert into account values('x', 'd:4', 1, '4', 1);");
+              "insert into account values('x', 'd:4', 1, '4', 1);",
+              false);
     const std::vector<AccountRow> rows = ReadAccountRows(3);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].reg_srv, "a:1");

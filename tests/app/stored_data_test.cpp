@@ -1,145 +1,24 @@
 // The user's stored data through whole start-quit cycles over real files:
 // older layouts, damaged and unreadable database files, a full disk.
 
-#include "app_test_env.h"
+#include "stored_data_fixture.h"
 
-#include "account_rows.h"
 #include "accounts.h"
-#include "carried_data.h"
 #include "carried_files.h"
 #include "database.h"
-#include "folders.h"
-#include "paths.h"
 #include "settings.h"
 #include "settings_store.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
-#include <grp.h>
-#include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
-
-std::string Carried(const char* name) {
-    const QByteArray bytes = CarriedData(name);
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-// Rows of a database file through a connection of the test's own, the way the
-// next start sees the file.
-std::vector<std::string> Rows(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << path;
-    std::vector<std::string> rows = QueryRows(db, sql);
-    sqlite3_close(db);
-    return rows;
-}
-
-void Sql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
-std::vector<std::string> FolderEntries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-const char* const kAccountColumns = "select reg_srv, reg_user, reg_pwd, reg_timeout, is_enable, is_default "
-                                    "from account";
-const char* const kSystemColumns = "select local_sip_port, local_rtp_port_start, snd_tx_level, snd_rx_level, "
-                                   "log_level, microphone_dev, speaker_dev, rtp_red, first_run, rcd_path "
-                                   "from system";
-
-// What a user has stored: two accounts, changed settings, history and contacts.
-const char* const kNobodyRows =
-    "delete from system;"
-    "insert into system values('/rec/', '1', '21000', '5070', 2, 'mic', 1, 40, 50, 'spk');"
-    "insert into account values(1, 1, 'pw1', '300', '801', '10.0.0.1:5060');"
-    "insert into account values(0, 0, 'pw2', '60', '802', '10.0.0.2:5060');"
-    "insert into history(type,number,time,length,answered) values(1, '100', '2026-01-01 10:00:00', '5', 1);"
-    "insert into addr(name,phone,type) values('Ann', '100', 1);";
-const std::vector<std::string> kNobodyAccounts = {"10.0.0.1:5060|801|pw1|300|1|1",
-                                                  "10.0.0.2:5060|802|pw2|60|0|0"};
-const std::vector<std::string> kNobodySystem = {"5070|21000|50|40|2|mic|spk|1|1|/rec/"};
-
-class StoredDataTest : public AppTest {
-protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        FindProgramFolders();
-        dir_ = g_appDataDir;
-        db_ = dir_ + "/qmx3.dat";
-    }
-
-    // The user's database as an earlier run left it.
-    void StoreUserDatabase() {
-        ASSERT_TRUE(WriteCarriedFile(db_, CarriedResource::TemplateDatabase));
-        Sql(db_, kNobodyRows);
-    }
-
-    // What the program does with its store from start to confirmed quit: the
-    // per-user files, the database, the settings, the stored accounts into
-    // the slots (the start-up timer's work, without the SIP stack), the save;
-    // then the process ends with the connection open.
-    void StartAndQuit() {
-        g_settings = SystemSettings{};
-        g_accounts = {};
-        PrepareUserFiles();
-        OpenDatabase();
-        LoadSettings();
-        const std::vector<AccountRow> rows = ReadAccountRows(kAccountSlots);
-        for (size_t k = 0; k < rows.size(); ++k) {
-            AccountRecord& slot = g_accounts[k];
-            slot.reg_srv = rows[k].reg_srv;
-            slot.reg_user = slot.display_user = rows[k].reg_user;
-            slot.reg_pwd = rows[k].reg_pwd;
-            slot.reg_timeout = rows[k].reg_timeout;
-            slot.is_enable = rows[k].is_enable;
-            slot.is_default = rows[k].is_default;
-        }
-        SaveSettingsAndAccounts();
-        if (g_db)
-            sqlite3_close(g_db);
-        g_db = nullptr;
-    }
-
-    std::vector<QString> BoxTexts() const {
-        std::vector<QString> texts;
-        for (const Box& box : boxes_)
-            texts.push_back(box.text);
-        return texts;
-    }
-
-    void ExpectIntact(const std::string& path) {
-        EXPECT_EQ(Rows(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << path;
-    }
-
-    std::string dir_;
-    std::string db_;
-};
 
 // ---- older layouts ----------------------------------------------------------
 
@@ -293,8 +172,7 @@ TEST_P(DamagedFileTest, IsKeptAsideAndTheProgramRunsOnAFreshDatabase) {
     EXPECT_EQ(boxes_[0].caption, "ERROR");
 
     // The fresh database works: the template's settings were loaded and saved.
-    EXPECT_EQ(Rows(db_, kSystemColumns),
-              std::vector<std::string>{"8060|20000|30|30|0|||1|0|" + g_programDir});
+    EXPECT_EQ(Rows(db_, kSystemColumns), TemplateSystem());
     EXPECT_TRUE(Rows(db_, kAccountColumns).empty());
     ExpectIntact(db_);
 
@@ -338,31 +216,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  }}),
     [](const ::testing::TestParamInfo<DamageCase>& p) { return p.param.name; });
 
-// Runs fn in a child process; what it returns comes back as text.
-std::string InChild(const std::function<std::string()>& fn) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string out = fn();
-        const ssize_t written = write(fds[1], out.data(), out.size());
-        _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return out;
-}
-
 // A file the user cannot read: left by a run as root (0600, owned by root) in
 // the user's own folder. Tests run as root, whom no permission stops, so the
 // cycle runs in a child that has dropped to the user "nobody".
@@ -381,15 +234,12 @@ TEST_F(StoredDataTest, UnreadableFileIsKeptAsideAndTheProgramRunsOnAFreshDatabas
     }
 
     const std::string shown = InChild([this] {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+        if (!BecomeNobody())
             return std::string("cannot drop to nobody");
         if (open(db_.c_str(), O_RDONLY) >= 0)
             return std::string("the file is readable");
         StartAndQuit();
-        std::string out;
-        for (const Box& box : boxes_)
-            out += box.text.toStdString() + "\n--\n";
-        return out;
+        return ShownText();
     });
     chmod(db_.c_str(), 0600);
 
@@ -405,55 +255,26 @@ TEST_F(StoredDataTest, UnreadableFileIsKeptAsideAndTheProgramRunsOnAFreshDatabas
     EXPECT_EQ(Rows(aside, kAccountColumns), kNobodyAccounts);
     EXPECT_EQ(Rows(aside, kSystemColumns), kNobodySystem);
     ExpectIntact(aside);
-    EXPECT_EQ(Rows(db_, kSystemColumns),
-              std::vector<std::string>{"8060|20000|30|30|0|||1|0|" + g_programDir});
+    EXPECT_EQ(Rows(db_, kSystemColumns), TemplateSystem());
     ExpectIntact(db_);
 }
 
 // ---- a full or read-only disk ------------------------------------------------
 
-// The per-user folder on a small tmpfs of its own, in a mount namespace of
-// this test process alone.
-class OwnDiskTest : public StoredDataTest {
-protected:
-    void SetUp() override {
-        StoredDataTest::SetUp();
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root): " << std::strerror(errno);
-        }
-    }
-    void TearDown() override {
-        if (mounted_)
-            umount2(dir_.c_str(), MNT_DETACH);
-        StoredDataTest::TearDown();
-    }
-
-    void Mount(size_t bytes, unsigned long flags = 0) {
-        const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-        ASSERT_EQ(mount("tmpfs", dir_.c_str(), "tmpfs", flags, options.c_str()), 0) << std::strerror(errno);
-        mounted_ = true;
-    }
-
-    // Fills the disk up to its last bytes.
-    void Fill() {
-        const int fd = open((dir_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'f');
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
-        close(fd);
-    }
-
-    bool mounted_ = false;
-};
+QString FullDisk(const std::string& dir) {
+    return QStringLiteral("The folder %1 cannot be written: No space left on device.\n\n"
+                          "The program runs, but it stores nothing: settings, accounts, calls and contacts "
+                          "of this session will not be kept.")
+        .arg(dir.c_str());
+}
 
 size_t Pages(size_t bytes) {
     return (bytes + 4095) / 4096 * 4096;
 }
 
 // First start with room for the ring tone and the database but not for the
-// skin archive: the skin is not left behind in part, and each file that could
-// not be written is reported. With room again, the next start completes.
+// skin archive: the skin is not left behind in part, and the full disk is
+// reported once. With room again, the next start completes.
 TEST_F(OwnDiskTest, FirstStartLeavesNoPartialFileAndTheNextStartCompletes) {
     const size_t ring = Carried("qmx1.dat").size();
     const size_t database = Carried("qmx3.dat").size();
@@ -465,7 +286,7 @@ TEST_F(OwnDiskTest, FirstStartLeavesNoPartialFileAndTheNextStartCompletes) {
 
     EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx3.dat"}));
     EXPECT_EQ(ReadFile(dir_ + "/qmx1.dat"), Carried("qmx1.dat"));
-    ASSERT_EQ(BoxTexts(), std::vector<QString>{"Please run as Administrator.."});
+    ASSERT_EQ(BoxTexts(), std::vector<QString>{FullDisk(dir_)});
     ExpectIntact(db_);
 
     Mount(4 << 20, MS_REMOUNT);
@@ -474,13 +295,12 @@ TEST_F(OwnDiskTest, FirstStartLeavesNoPartialFileAndTheNextStartCompletes) {
     EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx2.dat", "qmx3.dat"}));
     EXPECT_EQ(ReadFile(dir_ + "/qmx2.dat"), Carried("qmx2.dat"));
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_EQ(Rows(db_, kSystemColumns),
-              std::vector<std::string>{"8060|20000|30|30|0|||1|0|" + g_programDir});
+    EXPECT_EQ(Rows(db_, kSystemColumns), TemplateSystem());
     ExpectIntact(db_);
 }
 
 // No room at all: nothing is written, in part or whole, and the program runs
-// without storage after saying so.
+// without storage after saying so once.
 TEST_F(OwnDiskTest, FirstStartOnAFullDiskWritesNothing) {
     Mount(64 << 10);
     Fill();
@@ -488,9 +308,7 @@ TEST_F(OwnDiskTest, FirstStartOnAFullDiskWritesNothing) {
     StartAndQuit();
 
     EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"filler"});
-    EXPECT_EQ(BoxTexts(),
-              (std::vector<QString>{"Please run as Administrator..", "Please run as Administrator..",
-                                    "Please run as Administrator..", "Missing config data!"}));
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{FullDisk(dir_)});
 
     ASSERT_EQ(unlink((dir_ + "/filler").c_str()), 0);
     Mount(4 << 20, MS_REMOUNT);
@@ -552,7 +370,10 @@ TEST_F(OwnDiskTest, DamagedFileThatCannotBeMovedIsLeftInPlace) {
     EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx2.dat", "qmx3.dat"}));
     EXPECT_EQ(BoxTexts(),
               (std::vector<QString>{
-                  "Please run as Administrator..",
+                  QStringLiteral("The folder %1 cannot be written: Read-only file system.\n\n"
+                                 "The program runs, but it stores nothing: settings, accounts, calls and "
+                                 "contacts of this session will not be kept.")
+                      .arg(dir_.c_str()),
                   QStringLiteral("The database file %1 cannot be used: file is not a database.\n\n"
                                  "It has been left as it is. Nothing will be stored until it is "
                                  "moved away.")

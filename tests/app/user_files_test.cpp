@@ -74,28 +74,26 @@ TEST_F(UserFilesTest, MissingFileIsWrittenAgainOnTheNextStart) {
 }
 
 // The data folder lies below a regular file, so nothing can be created there,
-// not even by root.
-TEST_F(UserFilesTest, UnwritableFolderAsksForAdministratorOncePerFileAndRunsOnDefaults) {
+// not even by root. The user is told once, and the program runs on defaults.
+TEST_F(UserFilesTest, UnwritableFolderIsToldOnceAndRunsOnDefaults) {
     WriteFile(tempDir_ + "/plain", "x");
     setenv("XDG_DATA_HOME", (tempDir_ + "/plain/data").c_str(), 1);
 
     PrepareUserFiles();
 
-    ASSERT_EQ(boxes_.size(), 3u);
-    for (const Box& box : boxes_) {
-        EXPECT_EQ(box.text, "Please run as Administrator..");
-        EXPECT_EQ(box.caption, "");
-        EXPECT_EQ(box.icon, MsgIcon::Error);
-        EXPECT_EQ(box.buttons, MsgButtons::Ok);
-    }
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text.toStdString(),
+              "The folder " + tempDir_ +
+                  "/plain/data/qzvphone cannot be written: Not a directory.\n\n"
+                  "The program runs, but it stores nothing: settings, accounts, calls and "
+                  "contacts of this session will not be kept.");
+    EXPECT_EQ(boxes_[0].caption, "ERROR");
+    EXPECT_EQ(boxes_[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(boxes_[0].buttons, MsgButtons::Ok);
 
     // Start-up goes on: the database cannot be opened, the settings take
-    // their defaults and nothing is stored.
+    // their defaults and nothing is stored; nothing more is shown.
     OpenDatabase();
-    ASSERT_EQ(boxes_.size(), 4u);
-    EXPECT_EQ(boxes_[3].text, "Missing config data!");
-    EXPECT_EQ(boxes_[3].caption, "ERROR");
-    EXPECT_EQ(boxes_[3].icon, MsgIcon::Error);
     EXPECT_EQ(g_db, nullptr);
 
     LoadSettings();
@@ -106,7 +104,7 @@ TEST_F(UserFilesTest, UnwritableFolderAsksForAdministratorOncePerFileAndRunsOnDe
     EXPECT_EQ(DbInsert("insert into history(number) values(?)", {std::string("100")}), -1);
     EXPECT_EQ(DbQuery("select * from history", {}, nullptr), 0);
     EXPECT_FALSE(DbExec("delete from history"));
-    EXPECT_EQ(boxes_.size(), 4u);
+    EXPECT_EQ(boxes_.size(), 1u);
 }
 
 TEST_F(UserFilesTest, DataFolderFollowsXdgDataHomeOrHome) {

@@ -3,11 +3,15 @@
 
 #include "sip_accounts.h"
 #include "skin_texts.h"
+#include "storage.h"
 #include "telephony_start.h"
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -95,6 +99,34 @@ TEST_F(Bringup, LogFileIsWrittenAfreshAtEveryStart) {
     const QByteArray text = file.readAll();
     EXPECT_FALSE(text.contains("left over")) << text.left(300).toStdString();
     EXPECT_FALSE(text.isEmpty());
+}
+
+// A log file that cannot be opened (a folder stands at its name), or a run
+// that writes nothing, leaves the stack running without one.
+TEST_F(Bringup, StackRunsWithoutALogFileItCannotWrite) {
+    const std::string log = home_.file("qmx_log.dat");
+    for (const bool folderAtItsName : {true, false}) {
+        SCOPED_TRACE(folderAtItsName ? "folder at its name" : "run that writes nothing");
+        if (folderAtItsName)
+            ASSERT_EQ(mkdir(log.c_str(), 0700), 0);
+        else
+            MakeStorageReadOnly("The folder " + home_.appDataDir(), EROFS);
+        Start(PickFreeUdpPort(), 5);
+        EXPECT_TRUE(TelephonyRunning());
+        EXPECT_NE(SipTransportPort(), 0);
+        EXPECT_EQ(host_.armedTimers(), (std::map<int, int>{{kStartupTimerId, 1000}}));
+        ShutdownTelephony();
+        struct stat st {};
+        if (folderAtItsName) {
+            EXPECT_TRUE(stat(log.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+            EXPECT_TRUE(host_.boxes().empty());
+            ASSERT_EQ(rmdir(log.c_str()), 0);
+        } else {
+            EXPECT_NE(stat(log.c_str(), &st), 0);
+            EXPECT_EQ(host_.boxes().size(), 1u);
+            ResetStorage();
+        }
+    }
 }
 
 TEST_F(Bringup, StartupTimerLoadsTheStoredRows) {

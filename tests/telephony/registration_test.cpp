@@ -5,8 +5,17 @@
 #include "sipp_process.h"
 #include "telephony_start.h"
 
+#include "database.h"
+#include "settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <chrono>
+#include <sched.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
 
 using namespace std::chrono_literals;
 
@@ -71,6 +80,75 @@ TEST_F(Registration, ChallengedAccountGoesOnlineAndEverySentDatagramIsCiphered) 
     }
     // The REGISTER and its repeat with credentials.
     EXPECT_GE(marked, 2);
+}
+
+// The data folder in its own mount namespace, mounted read-only over itself
+// for as long as this lives.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& dir) : dir_(dir) {
+        mounted_ = unshare(CLONE_NEWNS) == 0 &&
+                   mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (mounted_ &&
+            mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            umount2(dir.c_str(), MNT_DETACH);
+            mounted_ = false;
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_)
+            umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool ok() const { return mounted_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+QMap<QString, QByteArray> FolderBytes(const std::string& dir) {
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& info : QDir(QString::fromStdString(dir)).entryInfoList(QDir::Files)) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            files[info.fileName()] = file.readAll();
+    }
+    return files;
+}
+
+// A start on a data folder that cannot be written (here a read-only mount, so
+// that root is stopped too): the user is told once, the stored account
+// registers, and nothing in the folder is written or changed.
+TEST_F(Registration, StoredAccountRegistersFromAFolderThatCannotBeWritten) {
+    ASSERT_TRUE(sipp_.start(Challenge("s3cret"))) << sipp_.output().toStdString();
+    ASSERT_TRUE(relay_.start({sipp_.address(), false}));
+    StoreAccountRow(relay_.address(), "801", "s3cret", "300", true, true);
+    StoreSetting("local_sip_port", std::to_string(PickFreeUdpPort()));
+    StoreSetting("local_rtp_port_start", std::to_string(PickFreeUdpPort()));
+    StoreSetting("log_level", "5");
+    sqlite3_close(g_db);
+    g_db = nullptr;
+    const std::string dir = home_.appDataDir();
+    const ReadOnlyFolder readOnly(dir);
+    if (!readOnly.ok())
+        GTEST_SKIP() << "the folder cannot be mounted read-only here (needs root)";
+    const QMap<QString, QByteArray> before = FolderBytes(dir);
+
+    PrepareProgramStart();
+    LoadSettings();
+    ASSERT_TRUE(InitTelephony());
+
+    ASSERT_TRUE(WaitFor([] { return g_accounts[0].online; }, 20s)) << g_accounts[0].status_text;
+    EXPECT_FALSE(SaveSettingsAndAccounts());
+    ShutdownTelephony();
+    ASSERT_EQ(host_.boxes().size(), 1u);
+    EXPECT_EQ(host_.boxes()[0].text.toStdString(),
+              "The folder " + dir +
+                  " cannot be written: Read-only file system.\n\nThe program runs, but it stores nothing: "
+                  "settings, accounts, calls and contacts of this session will not be kept.");
+    // No file changed, and none added: not even the stack's log.
+    EXPECT_TRUE(FolderBytes(dir) == before);
 }
 
 TEST_F(Registration, PlainAnswerIsUnderstood) {
