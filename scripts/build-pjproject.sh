@@ -82,7 +82,12 @@ mkdir -p "$work/src"
 tar -C "$work/src" -xJf "$tarball" || fail "could not extract $tarball"
 src=$(ls -d "$work"/src/*/ | head -n 1)
 version=$(sed -n 's/^#define PJ_VERSION_NUM_MAJOR[^0-9]*\([0-9]*\).*/\1/p' "$src/pjlib/include/pj/config.h").$(sed -n 's/^#define PJ_VERSION_NUM_MINOR[^0-9]*\([0-9]*\).*/\1/p' "$src/pjlib/include/pj/config.h")
-[ "$version" != "." ] || version=$(basename "$tarball" | sed 's/.*~\?dfsg.*//;s/asterisk_//')
+[ "$version" != "." ] || fail "$(basename "$tarball") holds no pjlib/include/pj/config.h with a version: not a pjproject source"
+# The program is written and tested against one version of the stack. Another
+# one is built only when asked for by name, e.g. to try a new release.
+if [ "$version" != "$expected_version" ] && [ "$version" != "${QZV_PJ_ALLOW_VERSION:-}" ]; then
+  fail "$(basename "$tarball") holds pjproject $version, but qzvphone is built against pjproject $expected_version. The archive's asterisk package has moved on: set QZV_PJ_ALLOW_VERSION=$version to build it anyway, or pin the expected release."
+fi
 prefix="$cache_root/pjproject-$version-$key"
 fetched="pjproject $version from $(basename "$tarball") (SHA-256 $sum)
 verified: $verified"
