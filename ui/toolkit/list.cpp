@@ -55,19 +55,7 @@ void List::SetAttribute(const QString& name, const QString& value) {
     else if (name == "hscrollbar")
         scroll_->setHorizontalScrollBarPolicy(ParseBool(value) ? Qt::ScrollBarAsNeeded
                                                                : Qt::ScrollBarAlwaysOff);
-    else if (name == "itembkcolor")
-        itemBk_ = ParseColor(value);
-    else if (name == "itemselectedbkcolor")
-        itemSelectedBk_ = ParseColor(value);
-    else if (name == "itemhotbkcolor")
-        itemHotBk_ = ParseColor(value);
-    else if (name == "itemtextcolor")
-        itemTextColor_ = ParseColor(value);
-    else if (name == "itemshowhtml")
-        itemShowHtml_ = ParseBool(value);
-    else if (name == "itemfont")
-        itemFont_ = ParseInt(value, -1);
-    else {
+    else if (!itemStyle_.SetAttribute(name, value)) {
         Control::SetAttribute(name, value);
         return;
     }
@@ -112,13 +100,13 @@ void List::Join(Control* row, int index) {
     item->index_ = index;
     item->selected_ = index == current_;
     row->Attach(this, GetManager());
-    if (itemShowHtml_)
+    if (itemStyle_.showHtml)
         if (auto* label = qobject_cast<ListLabelElement*>(row))
             label->SetAttribute(QStringLiteral("showhtml"), QStringLiteral("true"));
-    if (itemFont_ >= 0 && !qobject_cast<Container*>(row))
-        row->SetAttribute(QStringLiteral("font"), QString::number(itemFont_));
-    if (itemTextColor_.isValid() && !qobject_cast<Container*>(row))
-        row->textColor_ = itemTextColor_;
+    if (itemStyle_.font >= 0 && !qobject_cast<Container*>(row))
+        row->SetAttribute(QStringLiteral("font"), QString::number(itemStyle_.font));
+    if (itemStyle_.textColor.isValid() && !qobject_cast<Container*>(row))
+        row->textColor_ = itemStyle_.textColor;
     row->QWidget::setVisible(row->IsOwnVisible());
 }
 
@@ -208,12 +196,4 @@ bool List::SelectItem(int index, bool notify) {
             GetManager()->SendNotify(this, QStringLiteral("itemselect"), index, previous);
     }
     return true;
-}
-
-QColor List::ItemBkColor(bool selected, bool hot) const {
-    if (selected && itemSelectedBk_.isValid())
-        return itemSelectedBk_;
-    if (hot && itemHotBk_.isValid())
-        return itemHotBk_;
-    return itemBk_;
 }

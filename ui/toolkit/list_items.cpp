@@ -64,7 +64,7 @@ bool ListItem::RowEvent(Control* self, QEvent* event) {
 void ListItem::PaintItemBackground(Control* self, QPainter& painter) {
     if (!list_)
         return;
-    const QColor color = list_->ItemBkColor(selected_, hot_);
+    const QColor color = list_->GetItemStyle().BkColor(selected_, hot_);
     if (color.isValid() && color.alpha() > 0)
         painter.fillRect(self->rect(), color);
 }
