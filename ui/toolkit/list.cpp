@@ -5,10 +5,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 List::List(QWidget* parent)
     : Control(parent), header_(new ListHeader), scroll_(new QScrollArea(this)), body_(new QWidget),
       headerClip_(new QWidget(this)) {
@@ -37,11 +33,6 @@ List::~List() {
             slot.row->Attach(nullptr, nullptr);
     header_->Attach(nullptr, nullptr);
     rows_.clear();
-#ifdef __GLIBC__
-    // A long list leaves many small blocks behind in malloc's heap; without
-    // this the process would keep the size of the largest list it ever held.
-    malloc_trim(0);
-#endif
 }
 
 void List::SetAttribute(const QString& name, const QString& value) {
