@@ -1,3 +1,5 @@
+// The list itself: its rows in order, adding and removing them, the selection
+// and the item attributes it passes on to its rows.
 #include "list.h"
 
 #include "attributes.h"
