@@ -37,8 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ReceivePath path;
     if (size > PJSIP_MAX_PKT_LEN)
         return 0;
-    // Exactly the datagram and the NUL the transport puts after it, so any
-    // read past the received bytes is caught.
+    // Exactly the datagram and the NUL the transport puts after it, in a heap
+    // block of its own. The cipher's step is compiled with address checks, so
+    // a read of its own past the received bytes is caught. pjproject is not
+    // instrumented: of the parser's reads only those made through the C
+    // library calls the sanitizer intercepts (memcpy, strlen, ...) are
+    // checked; for the rest the fuzzer finds crashes and hangs only, and its
+    // coverage is the cipher's alone.
     std::unique_ptr<char[]> buf(new char[size + 1]);
     std::memcpy(buf.get(), data, size);
     buf[size] = '\0';

@@ -115,14 +115,14 @@ pj_status_t CodecModify(pjmedia_codec* codec, const pjmedia_codec_param* param) 
 
 pj_status_t CodecParse(pjmedia_codec* codec, void* pkt, pj_size_t pkt_size, const pj_timestamp* ts,
                        unsigned* frame_cnt, pjmedia_frame frames[]) {
-    ProvideCrashStack(); // media and sound-device threads
+    ProvideCrashStack(); // the stream's receive and sound threads
     PJ_ASSERT_RETURN(codec && pkt && ts && frame_cnt && frames, PJ_EINVAL);
     return RedParseFrames(AsRed(codec)->rx_red, pkt, pkt_size, ts, frame_cnt, frames);
 }
 
 pj_status_t CodecEncode(pjmedia_codec* codec, const pjmedia_frame* input, unsigned output_buf_len,
                         pjmedia_frame* output) {
-    ProvideCrashStack(); // media and sound-device threads
+    ProvideCrashStack(); // the stream's receive and sound threads
     PJ_ASSERT_RETURN(codec && input && output, PJ_EINVAL);
     RedCodec* red = AsRed(codec);
     PJ_ASSERT_RETURN(red->encoder, PJ_EINVALIDOP);
@@ -162,7 +162,7 @@ pj_status_t CodecEncode(pjmedia_codec* codec, const pjmedia_frame* input, unsign
 // else are decoded as lost.
 pj_status_t CodecDecode(pjmedia_codec* codec, const pjmedia_frame* input, unsigned output_buf_len,
                         pjmedia_frame* output) {
-    ProvideCrashStack(); // media and sound-device threads
+    ProvideCrashStack(); // the stream's receive and sound threads
     PJ_ASSERT_RETURN(codec && input && output, PJ_EINVAL);
     RedCodec* red = AsRed(codec);
     PJ_ASSERT_RETURN(red->decoder, PJ_EINVALIDOP);
@@ -185,7 +185,7 @@ pj_status_t CodecDecode(pjmedia_codec* codec, const pjmedia_frame* input, unsign
 }
 
 pj_status_t CodecRecover(pjmedia_codec* codec, unsigned output_buf_len, pjmedia_frame* output) {
-    ProvideCrashStack(); // media and sound-device threads
+    ProvideCrashStack(); // the stream's receive and sound threads
     PJ_ASSERT_RETURN(codec && output, PJ_EINVAL);
     RedCodec* red = AsRed(codec);
     PJ_ASSERT_RETURN(red->decoder, PJ_EINVALIDOP);

@@ -23,7 +23,12 @@ esac
 # A build is keyed by the stack's version, our build settings and the flavour:
 # a change of any of them builds anew. A finished build leaves a stamp.
 key=${flavour:+$flavour-}$({ cat "$here/pj-config_site.h" "$0"; echo "$flavour"; } | sha256sum | cut -c1-10)
-existing=$(ls -d "$cache_root"/pjproject-*-"$key"/.built 2>/dev/null | sort -V | tail -n 1 || true)
+# The program is written and tested against one release of the stack. Another
+# one is built only when QZV_PJ_ALLOW_VERSION names it, e.g. to try a new one.
+expected_version=2.17
+allowed_versions=("$expected_version" ${QZV_PJ_ALLOW_VERSION:+"$QZV_PJ_ALLOW_VERSION"})
+existing=$(for v in "${allowed_versions[@]}"; do ls -d "$cache_root/pjproject-$v-$key/.built" 2>/dev/null; done \
+  | sort -V | tail -n 1 || true)
 if [ -n "$existing" ]; then
   # What was fetched and how it was verified, for the build log.
   [ -f "$(dirname "$existing")/fetch.log" ] && sed 's/^/build-pjproject: cached: /' "$(dirname "$existing")/fetch.log" >&2
@@ -38,7 +43,6 @@ fail() { echo "build-pjproject: $*" >&2; exit 1; }
 # is signed by the current archive keys) and then the source files against the
 # checksums it lists. Where the keyring cannot, the tarball must be one whose
 # SHA-256 this build knows (taken from the signed Sources index).
-expected_version=2.17
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 known_tarballs=(
   "6860c2f7604b4eee75f38151a9ef69774eb3f0c5286fc1d14bc1db2dc5a9e8aa asterisk_22.10.1+dfsg+~cs6.17.60671434.orig-Xpjproject.tar.xz 2.17"
@@ -82,7 +86,10 @@ mkdir -p "$work/src"
 tar -C "$work/src" -xJf "$tarball" || fail "could not extract $tarball"
 src=$(ls -d "$work"/src/*/ | head -n 1)
 version=$(sed -n 's/^#define PJ_VERSION_NUM_MAJOR[^0-9]*\([0-9]*\).*/\1/p' "$src/pjlib/include/pj/config.h").$(sed -n 's/^#define PJ_VERSION_NUM_MINOR[^0-9]*\([0-9]*\).*/\1/p' "$src/pjlib/include/pj/config.h")
-[ "$version" != "." ] || version=$(basename "$tarball" | sed 's/.*~\?dfsg.*//;s/asterisk_//')
+[ "$version" != "." ] || fail "$(basename "$tarball") holds no pjlib/include/pj/config.h with a version: not a pjproject source"
+if [[ " ${allowed_versions[*]} " != *" $version "* ]]; then
+  fail "$(basename "$tarball") holds pjproject $version, but qzvphone is built and tested against pjproject $expected_version. Set QZV_PJ_ALLOW_VERSION=$version to build this one anyway."
+fi
 prefix="$cache_root/pjproject-$version-$key"
 fetched="pjproject $version from $(basename "$tarball") (SHA-256 $sum)
 verified: $verified"

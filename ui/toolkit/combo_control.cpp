@@ -96,25 +96,15 @@ Combo::~Combo() {
 }
 
 void Combo::SetAttribute(const QString& name, const QString& value) {
-    if (name == "itemshowhtml")
-        itemsHtml_ = ParseBool(value);
-    else if (name == "dropboxsize")
+    if (itemStyle_.SetAttribute(name, value))
+        return;
+    if (name == "dropboxsize") {
         dropHeight_ = qMax(1, ParseSize(value).height());
-    else if (name == "itemfont")
-        itemFont_ = ParseInt(value, -1);
-    else if (name == "itemtextcolor")
-        itemTextColor_ = ParseColor(value);
-    else if (name == "itembkcolor")
-        itemBkColor_ = ParseColor(value);
-    else if (name == "itemselectedbkcolor")
-        itemSelectedBkColor_ = ParseColor(value);
-    else if (name == "itemhotbkcolor")
-        itemHotBkColor_ = ParseColor(value);
-    else {
-        Control::SetAttribute(name, value);
-        if (name == "font")
-            box_->setFont(ControlFont());
+        return;
     }
+    Control::SetAttribute(name, value);
+    if (name == "font")
+        box_->setFont(ControlFont());
 }
 
 void Combo::SetEnabled(bool enabled) {
@@ -129,7 +119,7 @@ Control* Combo::GetItemAt(int index) const {
 }
 
 QString Combo::ShownText(const ListLabelElement* item) const {
-    const bool markup = itemsHtml_ && item->IsMarkupText() ? true : false;
+    const bool markup = itemStyle_.showHtml && item->IsMarkupText() ? true : false;
     return markup ? MarkupToPlain(item->GetText()) : item->GetText();
 }
 
@@ -140,7 +130,7 @@ bool Combo::Add(ListLabelElement* item) {
     item->setParent(this);
     item->QWidget::hide();
     item->Attach(this, GetManager());
-    if (itemsHtml_)
+    if (itemStyle_.showHtml)
         item->SetAttribute(QStringLiteral("showhtml"), QStringLiteral("true"));
     items_.push_back(item);
     const QSignalBlocker block(box_);
@@ -168,7 +158,7 @@ void Combo::SyncItem(ListLabelElement* item) {
     const QSignalBlocker block(box_);
     box_->setItemText(index, ShownText(item));
     box_->setItemData(index, item->GetText(), kRawTextRole);
-    box_->setItemData(index, itemsHtml_ && item->IsMarkupText(), kMarkupRole);
+    box_->setItemData(index, itemStyle_.showHtml && item->IsMarkupText(), kMarkupRole);
 }
 
 bool Combo::RemoveAt(int index) {
@@ -227,16 +217,18 @@ void Combo::resizeEvent(QResizeEvent* event) {
 
 void Combo::PreparePopup() {
     QAbstractItemView* view = box_->view();
-    view->setFont(itemFont_ >= 0 && GetManager() ? GetManager()->GetFont(itemFont_) : ControlFont());
+    view->setFont(itemStyle_.font >= 0 && GetManager() ? GetManager()->GetFont(itemStyle_.font)
+                                                       : ControlFont());
     // The entry under the mouse is the view's current one: it takes the hot
     // colour, or the selected one, or a light blue of the toolkit's own.
-    const QColor text = itemTextColor_.isValid() ? itemTextColor_ : CurrentTextColor();
-    QColor highlight = itemHotBkColor_.isValid() ? itemHotBkColor_ : itemSelectedBkColor_;
+    const QColor text = itemStyle_.textColor.isValid() ? itemStyle_.textColor : CurrentTextColor();
+    QColor highlight = itemStyle_.hotBkColor.isValid() ? itemStyle_.hotBkColor : itemStyle_.selectedBkColor;
     if (!highlight.isValid())
         highlight = QColor(0xC1, 0xE3, 0xFF);
     QPalette colours = view->palette();
-    colours.setColor(QPalette::Base,
-                     itemBkColor_.isValid() && itemBkColor_.alpha() > 0 ? itemBkColor_ : Qt::white);
+    colours.setColor(QPalette::Base, itemStyle_.bkColor.isValid() && itemStyle_.bkColor.alpha() > 0
+                                         ? itemStyle_.bkColor
+                                         : Qt::white);
     colours.setColor(QPalette::Text, text);
     colours.setColor(QPalette::Highlight, highlight);
     colours.setColor(QPalette::HighlightedText, text);

@@ -4,10 +4,10 @@
 #include "skin_image.h"
 #include "text_render.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStringList>
 
 Control::Control(QWidget* parent) : QWidget(parent) {}
 
@@ -112,93 +112,99 @@ void Control::ApplyAttributeList(const QString& list) {
         SetAttribute(name, value);
 }
 
+namespace {
+
+// "left", "right" or "center" beside "top" or "bottom", in any order; the
+// side not named is centred vertically and horizontally the control's own.
+int ParseAlign(const QString& value, int defaultAlign) {
+    int align = 0;
+    if (value.contains("left"))
+        align |= Qt::AlignLeft;
+    else if (value.contains("right"))
+        align |= Qt::AlignRight;
+    else if (value.contains("center"))
+        align |= Qt::AlignHCenter;
+    if (value.contains("top"))
+        align |= Qt::AlignTop;
+    else if (value.contains("bottom"))
+        align |= Qt::AlignBottom;
+    else
+        align |= Qt::AlignVCenter;
+    if (!(align & Qt::AlignHorizontal_Mask))
+        align |= defaultAlign & Qt::AlignHorizontal_Mask;
+    return align;
+}
+
+// What a change of an attribute reaches besides the control's own picture.
+enum class Reach {
+    Control,
+    Backdrop,  // what the control paints beneath its children
+    Placement, // its place in its container, and so its neighbours
+};
+
+} // namespace
+
 void Control::SetAttribute(const QString& name, const QString& value) {
-    if (name == "name")
-        name_ = value;
-    else if (name == "text")
-        SetText(value);
-    else if (name == "tooltip")
-        setToolTip(value);
-    else if (name == "userdata")
-        userData_ = value;
-    else if (name == "width")
-        SetFixedWidth(ParseInt(value));
-    else if (name == "height")
-        SetFixedHeight(ParseInt(value));
-    else if (name == "minwidth")
-        minWidth_ = qMax(0, ParseInt(value));
-    else if (name == "maxwidth")
-        maxWidth_ = qMax(0, ParseInt(value));
-    else if (name == "minheight")
-        minHeight_ = qMax(0, ParseInt(value));
-    else if (name == "maxheight")
-        maxHeight_ = qMax(0, ParseInt(value));
-    else if (name == "padding")
-        padding_ = ParseMargins(value);
-    else if (name == "float")
-        float_ = ParseBool(value);
-    else if (name == "pos") {
-        floatPos_ = ParseRect(value);
-        if (!float_) {
-            // A position without float only gives the size.
-            if (floatPos_.width() > 0)
-                fixedWidth_ = floatPos_.width();
-            if (floatPos_.height() > 0)
-                fixedHeight_ = floatPos_.height();
-        }
-    } else if (name == "bkcolor") {
-        bkColor_ = ParseColor(value);
-        DropBackdrops();
-    } else if (name == "bkimage") {
-        bkImage_ = value;
-        DropBackdrops();
-    } else if (name == "bordercolor") {
-        borderColor_ = ParseColor(value);
-        DropBackdrops();
-    } else if (name == "bordersize") {
-        borderSize_ = qMax(0, ParseInt(value));
-        DropBackdrops();
-    } else if (name == "borderround") {
-        borderRound_ = ParseSize(value);
-        DropBackdrops();
-    } else if (name == "textcolor")
-        textColor_ = ParseColor(value);
-    else if (name == "disabledtextcolor")
-        disabledTextColor_ = ParseColor(value);
-    else if (name == "font")
-        fontIndex_ = ParseInt(value, -1);
-    else if (name == "align") {
-        int a = 0;
-        if (value.contains("left"))
-            a |= Qt::AlignLeft;
-        else if (value.contains("right"))
-            a |= Qt::AlignRight;
-        else if (value.contains("center"))
-            a |= Qt::AlignHCenter;
-        if (value.contains("top"))
-            a |= Qt::AlignTop;
-        else if (value.contains("bottom"))
-            a |= Qt::AlignBottom;
-        else
-            a |= Qt::AlignVCenter;
-        if (!(a & Qt::AlignHorizontal_Mask))
-            a |= DefaultAlign() & Qt::AlignHorizontal_Mask;
-        align_ = a;
-    } else if (name == "textpadding")
-        textPadding_ = ParseMargins(value);
-    else if (name == "showhtml")
-        showHtml_ = ParseBool(value);
-    else if (name == "visible")
-        SetOwnVisible(ParseBool(value));
-    else if (name == "enabled")
-        SetEnabled(ParseBool(value));
-    // Sizes set after the control was added move its neighbours too.
-    static const QStringList kPlacement = {QStringLiteral("minwidth"),  QStringLiteral("maxwidth"),
-                                           QStringLiteral("minheight"), QStringLiteral("maxheight"),
-                                           QStringLiteral("padding"),   QStringLiteral("float"),
-                                           QStringLiteral("pos")};
-    if (kPlacement.contains(name))
-        NeedParentUpdate();
+    using Set = void (*)(Control&, const QString&);
+    struct Handler {
+        Set set;
+        Reach reach = Reach::Control;
+    };
+    static const QHash<QString, Handler> kHandlers = {
+        {"name", {[](Control& c, const QString& v) { c.name_ = v; }}},
+        {"text", {[](Control& c, const QString& v) { c.SetText(v); }}},
+        {"tooltip", {[](Control& c, const QString& v) { c.setToolTip(v); }}},
+        {"userdata", {[](Control& c, const QString& v) { c.userData_ = v; }}},
+        {"width", {[](Control& c, const QString& v) { c.SetFixedWidth(ParseInt(v)); }}},
+        {"height", {[](Control& c, const QString& v) { c.SetFixedHeight(ParseInt(v)); }}},
+        {"minwidth",
+         {[](Control& c, const QString& v) { c.minWidth_ = qMax(0, ParseInt(v)); }, Reach::Placement}},
+        {"maxwidth",
+         {[](Control& c, const QString& v) { c.maxWidth_ = qMax(0, ParseInt(v)); }, Reach::Placement}},
+        {"minheight",
+         {[](Control& c, const QString& v) { c.minHeight_ = qMax(0, ParseInt(v)); }, Reach::Placement}},
+        {"maxheight",
+         {[](Control& c, const QString& v) { c.maxHeight_ = qMax(0, ParseInt(v)); }, Reach::Placement}},
+        {"padding", {[](Control& c, const QString& v) { c.padding_ = ParseMargins(v); }, Reach::Placement}},
+        {"float", {[](Control& c, const QString& v) { c.float_ = ParseBool(v); }, Reach::Placement}},
+        {"pos",
+         {[](Control& c, const QString& v) {
+              c.floatPos_ = ParseRect(v);
+              if (c.float_)
+                  return;
+              // A position without float only gives the size.
+              if (c.floatPos_.width() > 0)
+                  c.fixedWidth_ = c.floatPos_.width();
+              if (c.floatPos_.height() > 0)
+                  c.fixedHeight_ = c.floatPos_.height();
+          },
+          Reach::Placement}},
+        {"bkcolor", {[](Control& c, const QString& v) { c.bkColor_ = ParseColor(v); }, Reach::Backdrop}},
+        {"bkimage", {[](Control& c, const QString& v) { c.bkImage_ = v; }, Reach::Backdrop}},
+        {"bordercolor",
+         {[](Control& c, const QString& v) { c.borderColor_ = ParseColor(v); }, Reach::Backdrop}},
+        {"bordersize",
+         {[](Control& c, const QString& v) { c.borderSize_ = qMax(0, ParseInt(v)); }, Reach::Backdrop}},
+        {"borderround",
+         {[](Control& c, const QString& v) { c.borderRound_ = ParseSize(v); }, Reach::Backdrop}},
+        {"textcolor", {[](Control& c, const QString& v) { c.textColor_ = ParseColor(v); }}},
+        {"disabledtextcolor", {[](Control& c, const QString& v) { c.disabledTextColor_ = ParseColor(v); }}},
+        {"font", {[](Control& c, const QString& v) { c.fontIndex_ = ParseInt(v, -1); }}},
+        {"align", {[](Control& c, const QString& v) { c.align_ = ParseAlign(v, c.DefaultAlign()); }}},
+        {"textpadding", {[](Control& c, const QString& v) { c.textPadding_ = ParseMargins(v); }}},
+        {"showhtml", {[](Control& c, const QString& v) { c.showHtml_ = ParseBool(v); }}},
+        {"visible", {[](Control& c, const QString& v) { c.SetOwnVisible(ParseBool(v)); }}},
+        {"enabled", {[](Control& c, const QString& v) { c.SetEnabled(ParseBool(v)); }}},
+    };
+    const auto handler = kHandlers.constFind(name);
+    if (handler != kHandlers.cend()) {
+        handler->set(*this, value);
+        if (handler->reach == Reach::Backdrop)
+            DropBackdrops();
+        else if (handler->reach == Reach::Placement)
+            // Sizes set after the control was added move its neighbours too.
+            NeedParentUpdate();
+    }
     update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers.h"
+#include "item_style.h"
 
 class QComboBox;
 class QLineEdit;
@@ -185,10 +186,8 @@ private:
     QComboBox* box_;
     std::vector<ListLabelElement*> items_;
     int current_ = -1;
-    bool itemsHtml_ = false;
-    int itemFont_ = -1;
+    ItemStyle itemStyle_;
     int dropHeight_ = 150;
-    QColor itemTextColor_, itemBkColor_, itemSelectedBkColor_, itemHotBkColor_;
 };
 
 // Slider: SetValue clamps and raises nothing; "valuechanged" (wParam the value)

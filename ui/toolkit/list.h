@@ -129,10 +129,7 @@ public:
     void Relayout() override;
     void ChildLayoutChanged(Control* child) override;
 
-    QColor ItemBkColor(bool selected, bool hot) const;
-    bool ItemsShowHtml() const { return itemShowHtml_; }
-    int ItemFont() const { return itemFont_; }
-    QColor ItemTextColor() const { return itemTextColor_; }
+    const ItemStyle& GetItemStyle() const { return itemStyle_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -171,9 +168,7 @@ private:
     bool buildingInView_ = false;
     QMargins inset_;
     int current_ = -1;
-    QColor itemBk_, itemSelectedBk_, itemHotBk_, itemTextColor_;
-    bool itemShowHtml_ = false;
-    int itemFont_ = -1;
+    ItemStyle itemStyle_;
 };
 
 ListItem* AsListItem(Control* control);

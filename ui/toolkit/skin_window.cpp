@@ -11,6 +11,10 @@
 #include <QScreen>
 #include <QWindow>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 void PostQuit() {
     if (auto* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
@@ -24,6 +28,12 @@ SkinWindow::SkinWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint
 SkinWindow::~SkinWindow() {
     // The controls go first, while the paint manager they report to still exists.
     delete pm_.GetRoot();
+#ifdef __GLIBC__
+    // Long lists leave their rows' many small blocks free in malloc's heap,
+    // which glibc gives back to the system only when asked: closing the
+    // history of 20000 calls then gives back 4 MB of 41 (qzv_list_windows_bench).
+    malloc_trim(0);
+#endif
 }
 
 bool SkinWindow::Create(const QString& title, int width, int height) {
