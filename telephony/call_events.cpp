@@ -15,6 +15,7 @@
 #include "main_window_controls.h"
 #include "main_window_hooks.h"
 #include "recording.h"
+#include "ring_timeout.h"
 #include "sound_device.h"
 #include "stack.h"
 #include "text_helpers.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -73,6 +75,7 @@ void ShowIncomingCall(pjsua_call_id callId, int line, const QString& number) {
     }
     if (LineStillHolding(line, callId) == -1)
         return; // hung up before this arrived
+    StartRingTimeout(line, callId);
     if (IsCurrentLine(line)) {
         SetControlText("edit_dialnum", number);
         ShowDialNumber(true);
@@ -177,15 +180,16 @@ void LogBusyHere() {
     pjsua_perror("sip_dial_process", "busy here!", PJ_SUCCESS);
 }
 
-// The stack refuses a call without a transaction, so a caller that did not
-// get the 486 in time sends the same INVITE again: the Call-IDs (hashed) of
-// the last refused calls tell it apart from a new caller. Called with the
-// stack's lock held, which keeps the list to one thread at a time.
+// A call refused without a transaction leaves no trace in the stack, so a
+// caller that did not get the 486 in time sends the same INVITE again: the
+// Call-IDs (hashed) of the last refused calls tell it apart from a new caller.
 bool RefusedBefore(const pj_str_t& callId) {
+    static std::mutex lock;
     static std::array<std::size_t, 1024> recent{};
     static std::size_t next = 0;
     const std::size_t id =
         std::hash<std::string_view>{}(std::string_view(callId.ptr, static_cast<std::size_t>(callId.slen)));
+    const std::lock_guard<std::mutex> guard(lock);
     if (std::find(recent.begin(), recent.end(), id) != recent.end())
         return true;
     recent[next] = id;
@@ -216,20 +220,11 @@ void OnIncomingCall(pjsua_acc_id, pjsua_call_id callId, pjsip_rx_data*) {
     }
 }
 
-// The stack's call slots are the lines (scripts/pj-config_site.h).
-static_assert(PJSUA_MAX_CALLS == kLineCount, "the stack holds one call per line");
-
-void OnRejectedIncomingCall(const pjsua_on_rejected_incoming_call_param* param) {
-    ProvideCrashStack();
-    // The stack holds one call per line, so a call it refused (486) for want
-    // of a call slot came while every line was busy: a missed call, as if
-    // OnIncomingCall had refused it.
-    if (!param || param->call_id != PJSUA_INVALID_ID || param->st_code != PJSIP_SC_BUSY_HERE || !param->rdata)
-        return;
-    const pjsip_cid_hdr* callId = param->rdata->msg_info.cid;
+void RecordCallerRefusedBusy(pjsip_rx_data* rdata) {
+    const pjsip_cid_hdr* callId = rdata ? rdata->msg_info.cid : nullptr;
     if (!callId || RefusedBefore(callId->id))
         return;
-    const pjsip_msg* msg = param->rdata->msg_info.msg;
+    const pjsip_msg* msg = rdata->msg_info.msg;
     const auto* contact =
         msg ? static_cast<const pjsip_contact_hdr*>(pjsip_msg_find_hdr(msg, PJSIP_H_CONTACT, nullptr))
             : nullptr;
@@ -243,6 +238,17 @@ void OnRejectedIncomingCall(const pjsua_on_rejected_incoming_call_param* param) 
     InsertHistoryRow(number, kHistoryIncoming);
     ShowIncomingCallLater(PJSUA_INVALID_ID, -1, number);
     LogBusyHere();
+}
+
+void OnRejectedIncomingCall(const pjsua_on_rejected_incoming_call_param* param) {
+    ProvideCrashStack();
+    // The program refuses a caller while its lines are busy before pjsua sees
+    // the INVITE; pjsua refuses one by itself (486) only when every call slot
+    // is still taken by calls ending on the wire. The caller sees a busy
+    // program either way: a missed call.
+    if (!param || param->call_id != PJSUA_INVALID_ID || param->st_code != PJSIP_SC_BUSY_HERE)
+        return;
+    RecordCallerRefusedBusy(param->rdata);
 }
 
 void OnCallState(pjsua_call_id callId, pjsip_event*) {

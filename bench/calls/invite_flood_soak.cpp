@@ -1,7 +1,8 @@
 // Floods the program with INVITEs from SIPp (through the cipher relay) as
 // fast as SIPp can send them while the program answers, and reports the
-// process's resident memory and open descriptors before and after, the rate
-// reached and the longest stall of the UI thread's event loop.
+// process's resident memory (before, its peak, after) and open descriptors
+// before and after, the rate reached and the longest stall of the UI thread's
+// event loop.
 //
 // The callers that find a line ring for a while (a second by default; 0 makes
 // every ringing call a quick INVITE and CANCEL, the most sockets a flood can
@@ -169,7 +170,8 @@ int main(int argc, char** argv) {
         "SIPp exit %d\n",
         invites, seconds, invites / seconds, concurrent, ringMs, ringing, busy, callers.exitCode());
     std::printf("history rows written: %d\n", HistoryRows() - rowsBefore);
-    std::printf("RSS before %ld kB, after %ld kB (%+ld kB)\n", rssBefore, rssAfter, rssAfter - rssBefore);
+    std::printf("RSS before %ld kB, peak %ld kB, after %ld kB (%+ld kB)\n", rssBefore,
+                PeakResidentKilobytes(), rssAfter, rssAfter - rssBefore);
     std::printf("open descriptors before %lld, after %lld\n", static_cast<long long>(fdsBefore.size()),
                 static_cast<long long>(fdsAfter.size()));
     QStringList added = fdsAfter;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <pjsua-lib/pjsua.h>
+
+// A module of the SIP endpoint that sees every new INVITE before pjsua does
+// and refuses, statelessly and before any call or media socket exists for
+// it, a call the program cannot take:
+// - an offer without an audio stream in a format the program has enabled:
+//   488 with a Warning;
+// - every line busy: 486, with the missed-call row, the notice and the log
+//   line of a busy refusal.
+// Everything else goes on to pjsua. Register it once the stack's endpoint
+// exists; the endpoint's destruction unregisters it.
+pj_status_t RegisterIncomingCallGate();
+
+// True when the offer has an active audio stream (RTP/AVP or RTP/AVPF) that
+// lists a format of a codec the stack has enabled.
+bool OfferHasUsableAudio(const pjmedia_sdp_session& offer);
