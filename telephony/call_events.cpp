@@ -181,21 +181,42 @@ void LogBusyHere() {
 }
 
 // A call refused without a transaction leaves no trace in the stack, so a
-// caller that did not get the 486 in time sends the same INVITE again: the
-// Call-IDs (hashed) of the last refused calls tell it apart from a new caller.
-bool RefusedBefore(const pj_str_t& callId) {
-    static std::mutex lock;
-    static std::array<std::size_t, 1024> recent{};
-    static std::size_t next = 0;
-    const std::size_t id =
-        std::hash<std::string_view>{}(std::string_view(callId.ptr, static_cast<std::size_t>(callId.slen)));
-    const std::lock_guard<std::mutex> guard(lock);
-    if (std::find(recent.begin(), recent.end(), id) != recent.end())
+// caller that did not get the 486 in time sends the same INVITE again. The
+// last refused INVITEs (Call-ID and CSeq, hashed) tell such a copy apart from
+// a new request: it gets the same answer, and no second row.
+class RefusedInvites {
+public:
+    // Remembers the INVITE; false when it was remembered already.
+    bool remember(const pjsip_rx_data& rdata) {
+        const std::size_t id = key(rdata);
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (std::find(recent_.begin(), recent_.end(), id) != recent_.end())
+            return false;
+        recent_[next_] = id;
+        next_ = (next_ + 1) % recent_.size();
         return true;
-    recent[next] = id;
-    next = (next + 1) % recent.size();
-    return false;
-}
+    }
+
+    bool contains(const pjsip_rx_data& rdata) {
+        const std::size_t id = key(rdata);
+        const std::lock_guard<std::mutex> guard(lock_);
+        return std::find(recent_.begin(), recent_.end(), id) != recent_.end();
+    }
+
+private:
+    static std::size_t key(const pjsip_rx_data& rdata) {
+        const pj_str_t& callId = rdata.msg_info.cid->id;
+        std::string text(callId.ptr, static_cast<std::size_t>(callId.slen));
+        text += ' ' + std::to_string(rdata.msg_info.cseq->cseq);
+        return std::hash<std::string>{}(text);
+    }
+
+    std::mutex lock_;
+    std::array<std::size_t, 1024> recent_{};
+    std::size_t next_ = 0;
+};
+
+RefusedInvites g_refusedInvites;
 
 } // namespace
 
@@ -220,9 +241,12 @@ void OnIncomingCall(pjsua_acc_id, pjsua_call_id callId, pjsip_rx_data*) {
     }
 }
 
+bool RefusedBusyBefore(const pjsip_rx_data* rdata) {
+    return rdata && rdata->msg_info.cid && rdata->msg_info.cseq && g_refusedInvites.contains(*rdata);
+}
+
 void RecordCallerRefusedBusy(pjsip_rx_data* rdata) {
-    const pjsip_cid_hdr* callId = rdata ? rdata->msg_info.cid : nullptr;
-    if (!callId || RefusedBefore(callId->id))
+    if (!rdata || !rdata->msg_info.cid || !rdata->msg_info.cseq || !g_refusedInvites.remember(*rdata))
         return;
     const pjsip_msg* msg = rdata->msg_info.msg;
     const auto* contact =

@@ -111,7 +111,9 @@ pj_bool_t OnRxRequest(pjsip_rx_data* rdata) {
         RefuseOffer(rdata);
         return PJ_TRUE;
     }
-    if (AllLinesBusy()) {
+    // A copy of an INVITE refused before gets the same answer, also when a
+    // line has come free since.
+    if (AllLinesBusy() || RefusedBusyBefore(rdata)) {
         RespondStateless(rdata, PJSIP_SC_BUSY_HERE, nullptr);
         RecordCallerRefusedBusy(rdata);
         return PJ_TRUE;

@@ -12,6 +12,9 @@ void OnRegState(pjsua_acc_id acc_id);
 void OnRejectedIncomingCall(const pjsua_on_rejected_incoming_call_param* param);
 
 // A caller refused with 486 because every line is busy: its missed-call row,
-// the notice and the log line, once per call however often its INVITE came.
-// Safe on any thread.
+// the notice and the log line, once per INVITE however often it came. Safe
+// on any thread.
 void RecordCallerRefusedBusy(pjsip_rx_data* rdata);
+// True when this INVITE (a copy the caller sent again) was refused as busy
+// already.
+bool RefusedBusyBefore(const pjsip_rx_data* rdata);
