@@ -39,6 +39,7 @@ struct CallReport {
     pjsip_inv_state state = PJSIP_INV_STATE_NULL;
     int lastStatus = 0;
     int line = -1; // the call's line when the report arrived
+    std::string sipCallId;
 };
 
 // The call's line, if it still holds the call.
@@ -89,8 +90,24 @@ void ShowIncomingCall(pjsua_call_id callId, int line, const QString& number) {
     }
 }
 
+// The line of a call that ended before the UI thread stored it on its line
+// (a call refused within moments of being placed): the line holding its id,
+// unless that id has since been given to another call.
+int LineOfEndedCall(const CallReport& report) {
+    const int line = FindLineOfCall(report.callId);
+    if (line == -1 || !TelephonyRunning())
+        return line;
+    pjsua_call_info info;
+    if (pjsua_call_get_info(report.callId, &info) == PJ_SUCCESS &&
+        std::string_view(info.call_id.ptr, static_cast<std::size_t>(info.call_id.slen)) != report.sipCallId)
+        return -1;
+    return line;
+}
+
 void ShowCallState(const CallReport& report) {
-    const int line = LineStillHolding(report.line, report.callId);
+    int line = LineStillHolding(report.line, report.callId);
+    if (line == -1 && report.state == PJSIP_INV_STATE_DISCONNECTED)
+        line = LineOfEndedCall(report);
     if (line != -1)
         g_lines[line].call_state = report.state;
     const bool current = IsCurrentLine(line);
@@ -285,6 +302,7 @@ void OnCallState(pjsua_call_id callId, pjsip_event*) {
     report.state = info.state;
     report.lastStatus = info.last_status;
     report.line = FindLineOfCall(callId);
+    report.sipCallId.assign(info.call_id.ptr, static_cast<std::size_t>(info.call_id.slen));
 
     // History rows are written here, not on the UI thread, so that a call
     // ended by the stack's shutdown still gets its length.
