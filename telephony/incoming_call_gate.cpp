@@ -77,8 +77,25 @@ struct EnabledCodecs {
     }
 };
 
-// What pjsua would take from an INVITE without an offer, or with an offer it
-// cannot parse (it answers that one with an error of its own).
+// True when the offer has an active audio stream (RTP/AVP or RTP/AVPF) that
+// lists a format of a codec the stack has enabled.
+bool OfferHasUsableAudio(const pjmedia_sdp_session& offer) {
+    const EnabledCodecs codecs;
+    for (unsigned i = 0; i < offer.media_count; ++i) {
+        const pjmedia_sdp_media* media = offer.media[i];
+        if (!media || media->desc.port == 0 || pj_stricmp2(&media->desc.media, "audio") != 0 ||
+            !IsRtpAvp(media->desc.transport))
+            continue;
+        for (unsigned f = 0; f < media->desc.fmt_count; ++f) {
+            if (codecs.accepts(*media, media->desc.fmt[f]))
+                return true;
+        }
+    }
+    return false;
+}
+
+// An INVITE without an offer goes on, and so does one whose offer does not
+// parse: pjsua answers that with an error of its own.
 bool OfferAcceptable(pjsip_rx_data* rdata) {
     const pjsip_rdata_sdp_info* sdp = pjsip_rdata_get_sdp_info(rdata);
     if (!sdp || !sdp->sdp)
@@ -122,21 +139,6 @@ pj_bool_t OnRxRequest(pjsip_rx_data* rdata) {
 }
 
 } // namespace
-
-bool OfferHasUsableAudio(const pjmedia_sdp_session& offer) {
-    const EnabledCodecs codecs;
-    for (unsigned i = 0; i < offer.media_count; ++i) {
-        const pjmedia_sdp_media* media = offer.media[i];
-        if (!media || media->desc.port == 0 || pj_stricmp2(&media->desc.media, "audio") != 0 ||
-            !IsRtpAvp(media->desc.transport))
-            continue;
-        for (unsigned f = 0; f < media->desc.fmt_count; ++f) {
-            if (codecs.accepts(*media, media->desc.fmt[f]))
-                return true;
-        }
-    }
-    return false;
-}
 
 pj_status_t RegisterIncomingCallGate() {
     return pjsip_endpt_register_module(pjsua_get_pjsip_endpt(), &g_gate);

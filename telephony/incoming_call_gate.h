@@ -12,7 +12,3 @@
 // Everything else goes on to pjsua. Register it once the stack's endpoint
 // exists; the endpoint's destruction unregisters it.
 pj_status_t RegisterIncomingCallGate();
-
-// True when the offer has an active audio stream (RTP/AVP or RTP/AVPF) that
-// lists a format of a codec the stack has enabled.
-bool OfferHasUsableAudio(const pjmedia_sdp_session& offer);
