@@ -15,6 +15,7 @@
 #include "main_window_controls.h"
 #include "main_window_hooks.h"
 #include "recording.h"
+#include "ring_timeout.h"
 #include "sound_device.h"
 #include "stack.h"
 #include "text_helpers.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,7 @@ struct CallReport {
     pjsip_inv_state state = PJSIP_INV_STATE_NULL;
     int lastStatus = 0;
     int line = -1; // the call's line when the report arrived
+    std::string sipCallId;
 };
 
 // The call's line, if it still holds the call.
@@ -73,6 +76,7 @@ void ShowIncomingCall(pjsua_call_id callId, int line, const QString& number) {
     }
     if (LineStillHolding(line, callId) == -1)
         return; // hung up before this arrived
+    StartRingTimeout(line, callId);
     if (IsCurrentLine(line)) {
         SetControlText("edit_dialnum", number);
         ShowDialNumber(true);
@@ -86,8 +90,24 @@ void ShowIncomingCall(pjsua_call_id callId, int line, const QString& number) {
     }
 }
 
+// The line of a call that ended before the UI thread stored it on its line
+// (a call refused within moments of being placed): the line holding its id,
+// unless that id has since been given to another call.
+int LineOfEndedCall(const CallReport& report) {
+    const int line = FindLineOfCall(report.callId);
+    if (line == -1 || !TelephonyRunning())
+        return line;
+    pjsua_call_info info;
+    if (pjsua_call_get_info(report.callId, &info) == PJ_SUCCESS &&
+        std::string_view(info.call_id.ptr, static_cast<std::size_t>(info.call_id.slen)) != report.sipCallId)
+        return -1;
+    return line;
+}
+
 void ShowCallState(const CallReport& report) {
-    const int line = LineStillHolding(report.line, report.callId);
+    int line = LineStillHolding(report.line, report.callId);
+    if (line == -1 && report.state == PJSIP_INV_STATE_DISCONNECTED)
+        line = LineOfEndedCall(report);
     if (line != -1)
         g_lines[line].call_state = report.state;
     const bool current = IsCurrentLine(line);
@@ -177,21 +197,43 @@ void LogBusyHere() {
     pjsua_perror("sip_dial_process", "busy here!", PJ_SUCCESS);
 }
 
-// The stack refuses a call without a transaction, so a caller that did not
-// get the 486 in time sends the same INVITE again: the Call-IDs (hashed) of
-// the last refused calls tell it apart from a new caller. Called with the
-// stack's lock held, which keeps the list to one thread at a time.
-bool RefusedBefore(const pj_str_t& callId) {
-    static std::array<std::size_t, 1024> recent{};
-    static std::size_t next = 0;
-    const std::size_t id =
-        std::hash<std::string_view>{}(std::string_view(callId.ptr, static_cast<std::size_t>(callId.slen)));
-    if (std::find(recent.begin(), recent.end(), id) != recent.end())
+// A call refused without a transaction leaves no trace in the stack, so a
+// caller that did not get the 486 in time sends the same INVITE again. The
+// last refused INVITEs (Call-ID and CSeq, hashed) tell such a copy apart from
+// a new request: it gets the same answer, and no second row.
+class RefusedInvites {
+public:
+    // Remembers the INVITE; false when it was remembered already.
+    bool remember(const pjsip_rx_data& rdata) {
+        const std::size_t id = key(rdata);
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (std::find(recent_.begin(), recent_.end(), id) != recent_.end())
+            return false;
+        recent_[next_] = id;
+        next_ = (next_ + 1) % recent_.size();
         return true;
-    recent[next] = id;
-    next = (next + 1) % recent.size();
-    return false;
-}
+    }
+
+    bool contains(const pjsip_rx_data& rdata) {
+        const std::size_t id = key(rdata);
+        const std::lock_guard<std::mutex> guard(lock_);
+        return std::find(recent_.begin(), recent_.end(), id) != recent_.end();
+    }
+
+private:
+    static std::size_t key(const pjsip_rx_data& rdata) {
+        const pj_str_t& callId = rdata.msg_info.cid->id;
+        std::string text(callId.ptr, static_cast<std::size_t>(callId.slen));
+        text += ' ' + std::to_string(rdata.msg_info.cseq->cseq);
+        return std::hash<std::string>{}(text);
+    }
+
+    std::mutex lock_;
+    std::array<std::size_t, 1024> recent_{};
+    std::size_t next_ = 0;
+};
+
+RefusedInvites g_refusedInvites;
 
 } // namespace
 
@@ -216,20 +258,14 @@ void OnIncomingCall(pjsua_acc_id, pjsua_call_id callId, pjsip_rx_data*) {
     }
 }
 
-// The stack's call slots are the lines (scripts/pj-config_site.h).
-static_assert(PJSUA_MAX_CALLS == kLineCount, "the stack holds one call per line");
+bool RefusedBusyBefore(const pjsip_rx_data* rdata) {
+    return rdata && rdata->msg_info.cid && rdata->msg_info.cseq && g_refusedInvites.contains(*rdata);
+}
 
-void OnRejectedIncomingCall(const pjsua_on_rejected_incoming_call_param* param) {
-    ProvideCrashStack();
-    // The stack holds one call per line, so a call it refused (486) for want
-    // of a call slot came while every line was busy: a missed call, as if
-    // OnIncomingCall had refused it.
-    if (!param || param->call_id != PJSUA_INVALID_ID || param->st_code != PJSIP_SC_BUSY_HERE || !param->rdata)
+void RecordCallerRefusedBusy(pjsip_rx_data* rdata) {
+    if (!rdata || !rdata->msg_info.cid || !rdata->msg_info.cseq || !g_refusedInvites.remember(*rdata))
         return;
-    const pjsip_cid_hdr* callId = param->rdata->msg_info.cid;
-    if (!callId || RefusedBefore(callId->id))
-        return;
-    const pjsip_msg* msg = param->rdata->msg_info.msg;
+    const pjsip_msg* msg = rdata->msg_info.msg;
     const auto* contact =
         msg ? static_cast<const pjsip_contact_hdr*>(pjsip_msg_find_hdr(msg, PJSIP_H_CONTACT, nullptr))
             : nullptr;
@@ -245,6 +281,17 @@ void OnRejectedIncomingCall(const pjsua_on_rejected_incoming_call_param* param) 
     LogBusyHere();
 }
 
+void OnRejectedIncomingCall(const pjsua_on_rejected_incoming_call_param* param) {
+    ProvideCrashStack();
+    // The program refuses a caller while its lines are busy before pjsua sees
+    // the INVITE; pjsua refuses one by itself (486) only when every call slot
+    // is still taken by calls ending on the wire. The caller sees a busy
+    // program either way: a missed call.
+    if (!param || param->call_id != PJSUA_INVALID_ID || param->st_code != PJSIP_SC_BUSY_HERE)
+        return;
+    RecordCallerRefusedBusy(param->rdata);
+}
+
 void OnCallState(pjsua_call_id callId, pjsip_event*) {
     ProvideCrashStack();
     pjsua_call_info info;
@@ -255,6 +302,7 @@ void OnCallState(pjsua_call_id callId, pjsip_event*) {
     report.state = info.state;
     report.lastStatus = info.last_status;
     report.line = FindLineOfCall(callId);
+    report.sipCallId.assign(info.call_id.ptr, static_cast<std::size_t>(info.call_id.slen));
 
     // History rows are written here, not on the UI thread, so that a call
     // ended by the stack's shutdown still gets its length.

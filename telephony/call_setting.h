@@ -8,5 +8,6 @@
 pjsua_call_setting AudioCallSetting(unsigned flags = 0);
 
 // Turns off every stream of a local SDP that is not audio (port 0), so that
-// an answer to an offer with more than audio accepts the audio alone.
-void RefuseNonAudioStreams(pjmedia_sdp_session* sdp, pj_pool_t* pool);
+// an answer to an offer with more than audio accepts the audio alone. In an
+// answer (`offer` given) a refused stream lists the offer's own formats.
+void RefuseNonAudioStreams(pjmedia_sdp_session* sdp, pj_pool_t* pool, const pjmedia_sdp_session* offer);

@@ -37,9 +37,10 @@ void DisconnectFromSoundDevice(pjsua_conf_port_id slot) {
     pjsua_conf_disconnect(0, slot);
 }
 
-void ReportDialError(const std::string& uri) {
-    pjsua_perror("main_dlg", "Error making/answer call", PJ_SUCCESS);
-    pjsua_perror("main_dlg", uri.c_str(), PJ_SUCCESS);
+// The stack's own status and reason, on both lines.
+void ReportDialError(const std::string& uri, pj_status_t status) {
+    pjsua_perror("main_dlg", "Error making/answer call", status);
+    pjsua_perror("main_dlg", uri.c_str(), status);
 }
 
 // Frees the line only while it still holds the call (or nothing): a call the
@@ -73,7 +74,7 @@ void PlaceCall(int line) {
         // The line is stored only after a call was placed, so it holds -1 or
         // an incoming call the worker claimed meanwhile: that one stays.
         ClearLineOfCall(line, callId);
-        ReportDialError(uri);
+        ReportDialError(uri, status);
         return;
     }
     int idle = -1;
@@ -92,11 +93,12 @@ void AnswerCall(int line) {
     if (info.role != PJSIP_ROLE_UAS || info.state >= PJSIP_INV_STATE_CONNECTING)
         return; // confirmed, being connected, or our own outgoing call
     const pjsua_call_setting setting = AudioCallSetting();
-    if (pjsua_call_answer2(callId, &setting, 200, nullptr, nullptr) != PJ_SUCCESS) {
+    const pj_status_t status = pjsua_call_answer2(callId, &setting, 200, nullptr, nullptr);
+    if (status != PJ_SUCCESS) {
         // A call left without its line would ring on unseen: end it.
         ClearLineOfCall(line, callId);
         pjsua_call_hangup(callId, 0, nullptr, nullptr);
-        ReportDialError(std::string());
+        ReportDialError(std::string(), status);
     }
 }
 

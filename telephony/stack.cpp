@@ -2,6 +2,7 @@
 
 #include "call_setting.h"
 #include "crash_stack.h"
+#include "incoming_call_gate.h"
 #include "main_window_hooks.h"
 #include "media_settings.h"
 #include "message_box.h"
@@ -98,7 +99,7 @@ void OnStreamPrecreate(pjsua_call_id, pjsua_on_stream_precreate_param* param) {
 void OnCallSdpCreated(pjsua_call_id, pjmedia_sdp_session* sdp, pj_pool_t* pool,
                       const pjmedia_sdp_session* remote) {
     ProvideCrashStack();
-    RefuseNonAudioStreams(sdp, pool);
+    RefuseNonAudioStreams(sdp, pool, remote);
     RedOnCallSdpCreated(sdp, pool, remote);
 }
 
@@ -168,6 +169,9 @@ bool InitTelephony() {
         ErrorExit("Error initializing pjsua", status);
     }
     g_redRegistered = RedCodecRegister(pjsua_get_pjmedia_endpt()) == PJ_SUCCESS;
+    status = RegisterIncomingCallGate();
+    if (status != PJ_SUCCESS)
+        ErrorExit("Error initializing pjsua", status);
 
     OpenSipTransport();
 

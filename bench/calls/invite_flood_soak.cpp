@@ -1,7 +1,9 @@
 // Floods the program with INVITEs from SIPp (through the cipher relay) as
 // fast as SIPp can send them while the program answers, and reports the
-// process's resident memory and open descriptors before and after, the rate
-// reached and the longest stall of the UI thread's event loop.
+// process's resident memory (before, its peak, after) and open descriptors
+// before and after, the stack's pools in use before, after and once the
+// stack's transactions have ended, the rate reached and the longest stall of
+// the UI thread's event loop.
 //
 // The callers that find a line ring for a while (a second by default; 0 makes
 // every ringing call a quick INVITE and CANCEL, the most sockets a flood can
@@ -62,6 +64,12 @@ int CountLogLines(const QString& path, const char* prefix) {
     return count;
 }
 
+// Pools the stack's pool factory has handed out and not yet taken back.
+std::size_t StackPoolsInUse() {
+    // pjsua's factory is the first member of its caching pool.
+    return reinterpret_cast<const pj_caching_pool*>(pjsua_get_pool_factory())->used_count;
+}
+
 int HistoryRows() {
     int count = 0;
     DbQuery("select count(*) as n from history", {}, [&count](const DbRow& row) { row.ReadInt("n", count); });
@@ -103,6 +111,7 @@ int main(int argc, char** argv) {
     }
     PumpEventsFor(1s);
     const long rssBefore = ResidentKilobytes();
+    const std::size_t poolsBefore = StackPoolsInUse();
     const QStringList fdsBefore = OpenDescriptors();
     const int rowsBefore = HistoryRows();
 
@@ -161,6 +170,15 @@ int main(int argc, char** argv) {
     PumpEventsFor(2s);
     const long rssAfter = ResidentKilobytes();
     const QStringList fdsAfter = OpenDescriptors();
+    const std::size_t poolsAfter = StackPoolsInUse();
+    // A cancelled call's dialog lives on with its CANCEL's transaction, which
+    // keeps answering copies for 64 x T1 = 32 s over UDP.
+    QElapsedTimer settling;
+    settling.start();
+    WaitFor([&] { return StackPoolsInUse() <= poolsBefore; }, 40s);
+    const double settledSeconds = static_cast<double>(settling.elapsed()) / 1000.0;
+    const std::size_t poolsSettled = StackPoolsInUse();
+    const long rssSettled = ResidentKilobytes();
 
     const int ringing = CountLogLines(log, "ringing");
     const int busy = CountLogLines(log, "busy");
@@ -169,7 +187,10 @@ int main(int argc, char** argv) {
         "SIPp exit %d\n",
         invites, seconds, invites / seconds, concurrent, ringMs, ringing, busy, callers.exitCode());
     std::printf("history rows written: %d\n", HistoryRows() - rowsBefore);
-    std::printf("RSS before %ld kB, after %ld kB (%+ld kB)\n", rssBefore, rssAfter, rssAfter - rssBefore);
+    std::printf("RSS before %ld kB, peak %ld kB, after %ld kB (%+ld kB)\n", rssBefore,
+                PeakResidentKilobytes(), rssAfter, rssAfter - rssBefore);
+    std::printf("stack pools in use before %zu, after %zu, %.0f s later %zu (RSS then %ld kB)\n", poolsBefore,
+                poolsAfter, settledSeconds, poolsSettled, rssSettled);
     std::printf("open descriptors before %lld, after %lld\n", static_cast<long long>(fdsBefore.size()),
                 static_cast<long long>(fdsAfter.size()));
     QStringList added = fdsAfter;

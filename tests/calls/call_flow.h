@@ -59,6 +59,21 @@ protected:
         ASSERT_TRUE(WaitFor([] { return g_defaultAccount == 0 && g_accounts[0].online; }, 20s));
     }
 
+    // A second SIPp that calls the program through a relay of its own, as
+    // further callers on the PBX's side would. Its scenario waits a second
+    // before its INVITEs: the relay comes up in that second.
+    void StartCallers(SippProcess& callers, CipherRelayProcess& relay, SippProcess::Options options) {
+        const int sipPort = SipTransportPort();
+        ASSERT_NE(sipPort, 0);
+        const uint16_t relaySippSide = PickFreeUdpPort();
+        options.extraArgs << QStringLiteral("127.0.0.1:%1").arg(relaySippSide);
+        ASSERT_TRUE(callers.start(options)) << callers.output().toStdString();
+        CipherRelayProcess::Options relayOptions{callers.address(), false};
+        relayOptions.programAddress = "127.0.0.1:" + std::to_string(sipPort);
+        relayOptions.sippSidePort = relaySippSide;
+        ASSERT_TRUE(relay.start(relayOptions));
+    }
+
     void Dial(const char* number) {
         window_["edit_dialnum"].text = QString::fromLatin1(number);
         DialOrAnswer();

@@ -160,6 +160,31 @@ TEST_F(CallFlow, RecordingDuringCallHoldsTheFarEndsAudio) {
     EXPECT_GT(loudest, 2000);
 }
 
+TEST_F(CallFlow, CallTheStackRefusesIsLoggedWithItsStatusAndReason) {
+    StartWithCallee("call_callee.xml");
+    Dial("10 01"); // no valid request URI
+    EXPECT_EQ(g_callIds[0], -1);
+    char reason[PJ_ERR_MSG_SIZE];
+    const auto reasonOf = [&reason](pj_status_t status) {
+        const pj_str_t text = pj_strerror(status, reason, sizeof reason);
+        return std::string(text.ptr, static_cast<std::size_t>(text.slen));
+    };
+    const std::string invalidUri = reasonOf(PJSIP_EINVALIDREQURI);
+    ShutdownTelephony(); // the stack writes its log through a buffer
+    QFile file(QString::fromStdString(home_.file("qmx_log.dat")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromLocal8Bit(file.readAll());
+    const QRegularExpression line(
+        QStringLiteral("main_dlg +Error making/answer call: (.+) \\[status=(\\d+)\\]\n"
+                       "[^\\n]*main_dlg +sip:10 01@\\S+: (.+) \\[status=(\\d+)\\]"));
+    const QRegularExpressionMatch match = line.match(log);
+    ASSERT_TRUE(match.hasMatch()) << log.right(2000).toStdString();
+    EXPECT_EQ(match.captured(1).toStdString(), invalidUri);
+    EXPECT_EQ(match.captured(2).toInt(), PJSIP_EINVALIDREQURI);
+    EXPECT_EQ(match.captured(3), match.captured(1));
+    EXPECT_EQ(match.captured(4), match.captured(2));
+}
+
 } // namespace
 
 namespace {

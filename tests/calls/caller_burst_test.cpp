@@ -30,15 +30,11 @@ int CountRows(const char* sql) {
 TEST_F(CallFlow, BurstOfCallersRingsThreeLinesRefusesTheRestAndANormalCallFollows) {
     // SIPp as registrar and, afterwards, as the party the normal call reaches.
     StartWithCallee("call_callee.xml");
-    const int sipPort = SipTransportPort();
-    ASSERT_NE(sipPort, 0);
 
-    // The callers' SIPp waits a second before its INVITEs (all at once,
-    // without a rate limit); its relay comes up in that second.
+    // The callers send their INVITEs all at once, without a rate limit.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString log = folder.filePath(QStringLiteral("burst.log"));
-    const uint16_t relaySippSide = PickFreeUdpPort();
     SippProcess callers;
     SippProcess::Options options{SippScenario("flood_invites.xml"), "", {}};
     options.calls = kBurstCallers;
@@ -48,13 +44,8 @@ TEST_F(CallFlow, BurstOfCallersRingsThreeLinesRefusesTheRestAndANormalCallFollow
     options.extraArgs = {"-set",      "mport",  QString::number(media_.port()), "-d",
                          "20000",     "-users", QString::number(kBurstCallers), "-trace_logs",
                          "-log_file", log};
-    options.extraArgs << QStringLiteral("127.0.0.1:%1").arg(relaySippSide);
-    ASSERT_TRUE(callers.start(options)) << callers.output().toStdString();
     CipherRelayProcess callersRelay;
-    CipherRelayProcess::Options relayOptions{callers.address(), false};
-    relayOptions.programAddress = "127.0.0.1:" + std::to_string(sipPort);
-    relayOptions.sippSidePort = relaySippSide;
-    ASSERT_TRUE(callersRelay.start(relayOptions));
+    ASSERT_NO_FATAL_FAILURE(StartCallers(callers, callersRelay, options));
 
     // Three callers ring, one per line, while the others are refused.
     ASSERT_TRUE(WaitFor([] { return g_callIds[0] != -1 && g_callIds[1] != -1 && g_callIds[2] != -1; }, 20s));

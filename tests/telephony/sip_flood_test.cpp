@@ -2,16 +2,10 @@
 // as the loopback takes them: requests outside any call, answers to nothing,
 // and datagrams of every size up to 64 KB. After each flood the program is
 // still up and still answers an OPTIONS.
-#include "sip_cipher_datagram.h"
+#include "sip_peer.h"
 #include "telephony_start.h"
 
 #include "lines.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <random>
@@ -21,111 +15,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A UDP socket on 127.0.0.1 that talks to the program's SIP port, plain or
-// through the SIP cipher.
-class SipPeer {
-public:
-    explicit SipPeer(int programPort) {
-        sock_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(sock_, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-        socklen_t len = sizeof local;
-        getsockname(sock_, reinterpret_cast<sockaddr*>(&local), &len);
-        port_ = ntohs(local.sin_port);
-        program_.sin_family = AF_INET;
-        program_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        program_.sin_port = htons(static_cast<uint16_t>(programPort));
-    }
-    ~SipPeer() { close(sock_); }
-    SipPeer(const SipPeer&) = delete;
-    SipPeer& operator=(const SipPeer&) = delete;
-
-    int port() const { return port_; }
-
-    void sendRaw(const char* data, size_t len) {
-        sendto(sock_, data, len, 0, reinterpret_cast<const sockaddr*>(&program_), sizeof program_);
-    }
-
-    void send(const std::string& message, bool ciphered) {
-        if (!ciphered) {
-            sendRaw(message.data(), message.size());
-            return;
-        }
-        std::vector<char> sealed(message.size() + 64);
-        const int len = SipCipherSealMessage(message.data(), static_cast<int>(message.size()), sealed.data(),
-                                             static_cast<int>(sealed.size()));
-        if (len > 0)
-            sendRaw(sealed.data(), static_cast<size_t>(len));
-    }
-
-    // Reads datagrams for up to `timeout`; true once one holds `text`
-    // (deciphered as the program's transport would).
-    bool receive(const std::string& text, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        std::vector<char> buf(65536);
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd fd{sock_, POLLIN, 0};
-            if (poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-                continue;
-            const ssize_t got = recv(sock_, buf.data(), buf.size() - 1, 0);
-            if (got <= 0)
-                continue;
-            buf[static_cast<size_t>(got)] = '\0';
-            const int len = SipCipherOpenDatagram(buf.data(), static_cast<int>(got));
-            if (len > 0 && std::string(buf.data(), static_cast<size_t>(len)).find(text) != std::string::npos)
-                return true;
-        }
-    }
-
-    // Throws away whatever the program sent back so far.
-    void drain() {
-        char buf[65536];
-        while (recv(sock_, buf, sizeof buf, MSG_DONTWAIT) > 0) {
-        }
-    }
-
-private:
-    int sock_ = -1;
-    int port_ = 0;
-    sockaddr_in program_{};
-};
-
-// One SIP message from the peer; `n` makes its Call-ID and branch unique.
-std::string Message(const char* kind, int programPort, int peerPort, int n) {
-    const std::string target = "127.0.0.1:" + std::to_string(programPort);
-    const std::string via = "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peerPort) +
-                            ";rport;branch=z9hG4bKflood" + std::to_string(n) + "\r\n";
-    const std::string ids = "From: <sip:9000@" + target + ">;tag=f" + std::to_string(n) +
-                            "\r\nCall-ID: flood-" + std::to_string(n) + "@127.0.0.1\r\nMax-Forwards: 70\r\n";
-    const std::string kindText = kind;
-    if (kindText == "OPTIONS")
-        return "OPTIONS sip:801@" + target + " SIP/2.0\r\n" + via + ids + "To: <sip:801@" + target +
-               ">\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
-    if (kindText == "REGISTER answer")
-        return "SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(programPort) +
-               ";rport;branch=z9hG4bKnone" + std::to_string(n) + "\r\n" + ids + "To: <sip:801@" + target +
-               ">;tag=r" + std::to_string(n) + "\r\nCSeq: 1 REGISTER\r\nContact: <sip:801@" + target +
-               ">;expires=300\r\nContent-Length: 0\r\n\r\n";
-    if (kindText == "re-INVITE") {
-        const std::string sdp = "v=0\r\no=x 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                                "m=audio 4000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
-        return "INVITE sip:801@" + target + " SIP/2.0\r\n" + via + ids + "To: <sip:801@" + target +
-               ">;tag=t" + std::to_string(n) +
-               "\r\nCSeq: 2 INVITE\r\nContact: <sip:9000@127.0.0.1:" + std::to_string(peerPort) +
-               ">\r\nContent-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) +
-               "\r\n\r\n" + sdp;
-    }
-    // CANCEL of a call the program never saw.
-    return "CANCEL sip:801@" + target + " SIP/2.0\r\n" + via + ids + "To: <sip:801@" + target +
-           ">\r\nCSeq: 1 CANCEL\r\nContent-Length: 0\r\n\r\n";
-}
 
 class SipFlood : public TelephonyStart {
 protected:
@@ -141,7 +30,7 @@ protected:
         PumpEventsFor(200ms);
         peer.drain();
         const int n = ++probes_ + 9000000;
-        peer.send(Message("OPTIONS", programPort_, peer.port(), n), true);
+        peer.send(SipMessage("OPTIONS", programPort_, peer.port(), n), true);
         const std::string callId = "flood-" + std::to_string(n) + "@";
         bool answered = false;
         for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
@@ -164,7 +53,7 @@ TEST_F(SipFlood, RequestsOutsideCallsAndStrayAnswersLeaveTheProgramAnswering) {
     for (const char* kind : {"OPTIONS", "REGISTER answer", "re-INVITE", "CANCEL"}) {
         SCOPED_TRACE(kind);
         for (int n = 0; n < kPerFlood; ++n)
-            peer.send(Message(kind, programPort_, peer.port(), n), n % 2 == 0);
+            peer.send(SipMessage(kind, programPort_, peer.port(), n), n % 2 == 0);
         ExpectStillAnswering(peer);
     }
 }
@@ -176,7 +65,7 @@ TEST_F(SipFlood, DatagramsOfEverySizeUpTo64KBLeaveTheProgramAnswering) {
     std::vector<char> noise(kLargestUdpPayload);
     for (char& c : noise)
         c = static_cast<char>(random());
-    const std::string head = Message("OPTIONS", programPort_, peer.port(), 1);
+    const std::string head = SipMessage("OPTIONS", programPort_, peer.port(), 1);
     for (size_t size = 0; size <= kLargestUdpPayload; ++size) {
         switch (size % 3) {
         case 0: // random bytes
