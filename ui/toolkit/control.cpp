@@ -253,7 +253,7 @@ void Control::PaintText(QPainter& painter) {
         return;
     const int align = align_ >= 0 ? align_ : DefaultAlign();
     DrawControlText(painter, rect().marginsRemoved(textPadding_), text_, IsMarkupText(), ControlFont(),
-                    CurrentTextColor(), align, manager_);
+                    CurrentTextColor(), align, manager_, textCut_);
 }
 
 TextPlacement Control::GetTextPlacement() const {
@@ -261,7 +261,7 @@ TextPlacement Control::GetTextPlacement() const {
         return {};
     const int align = align_ >= 0 ? align_ : DefaultAlign();
     return PlaceControlText(rect().marginsRemoved(textPadding_), text_, IsMarkupText(), ControlFont(), align,
-                            manager_);
+                            manager_, textCut_);
 }
 
 void Control::PaintBorder(QPainter& painter) {

@@ -8,9 +8,10 @@
 #include <QWidget>
 #include <vector>
 
+#include "text_render.h"
+
 class PaintManager;
 class QPainter;
-struct TextPlacement;
 
 // A named control of a skinned window's tree: a Qt widget built from a layout
 // element or in code. The window owns every control; code outside the toolkit
@@ -135,6 +136,7 @@ protected:
     QColor disabledTextColor_;
     int align_ = -1;
     QMargins textPadding_;
+    TextCut textCut_ = TextCut::End;
 
 private:
     friend class PaintManager;

@@ -6,12 +6,15 @@ class QComboBox;
 class QLineEdit;
 class QSlider;
 
-// Shows a text (markup when showhtml is on) over its pictures.
+// Shows a text (markup when showhtml is on) over its pictures. A line too
+// wide for the label loses its end; with startellipsis="true" it loses its
+// start instead, so that the end stays in view.
 class Label : public Control {
     Q_OBJECT
 public:
     using Control::Control;
     QString GetClass() const override { return QStringLiteral("LabelUI"); }
+    void SetAttribute(const QString& name, const QString& value) override;
 
 protected:
     bool DrawsText() const override { return true; }
