@@ -5,9 +5,11 @@
 #include "text_render.h"
 
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
+#include <algorithm>
 
 Control::Control(QWidget* parent) : QWidget(parent) {}
 
@@ -290,12 +292,20 @@ void Control::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // A container's pictures are scaled to its size.
     DropBackdrops();
+    DropBackdropsAbove(QRect(pos(), event->oldSize()).united(geometry()));
     Relayout();
 }
 
 void Control::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     DropBackdrops();
+    DropBackdropsAbove(QRect(event->oldPos(), size()).united(geometry()));
+}
+
+bool Control::event(QEvent* event) {
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        DropBackdropsAbove(geometry());
+    return QWidget::event(event);
 }
 
 void Control::DropBackdrops() {
@@ -303,6 +313,39 @@ void Control::DropBackdrops() {
     for (QObject* child : children())
         if (auto* control = qobject_cast<Control*>(child))
             control->DropBackdrops();
+}
+
+namespace {
+// Only the children of a window or of a layout can keep a backdrop.
+bool HoldsBackdrops(const QWidget* widget) {
+    if (widget->isWindow())
+        return true;
+    const auto* layout = qobject_cast<const Control*>(widget);
+    return layout && layout->GetClass().contains(QLatin1String("Layout"));
+}
+} // namespace
+
+// The siblings drawn after this control, and their children, that lie over
+// area (in the parent's coordinates) took this control for absent when they
+// kept their backdrops, or took it for where it was.
+void Control::DropBackdropsAbove(const QRect& area) {
+    QWidget* parent = parentWidget();
+    if (!parent || !HoldsBackdrops(parent))
+        return;
+    const QObjectList& siblings = parent->children();
+    for (auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end(); ++it)
+        if (auto* sibling = qobject_cast<Control*>(*it); sibling && sibling != this)
+            sibling->DropBackdropsWithin(area.translated(-sibling->pos()));
+}
+
+void Control::DropBackdropsWithin(const QRect& area) {
+    if (!rect().intersects(area))
+        return;
+    backdrop_ = QPixmap();
+    if (HoldsBackdrops(this))
+        for (QObject* child : children())
+            if (auto* control = qobject_cast<Control*>(child))
+                control->DropBackdropsWithin(area.translated(-control->pos()));
 }
 
 // Beneath the control lie only layouts (whose looks do not change by
@@ -319,8 +362,7 @@ bool Control::BackdropPossible() const {
         }
         if (w->isWindow())
             return true;
-        const auto* layout = qobject_cast<const Control*>(w);
-        if (!layout || !layout->GetClass().contains(QLatin1String("Layout")))
+        if (!HoldsBackdrops(w))
             return false;
     }
     return false;

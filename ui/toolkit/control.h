@@ -103,6 +103,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
 
     // Controls whose value changes often (texts, meters) keep a picture of
     // what their layouts paint beneath them and draw it themselves: Qt then
@@ -145,6 +146,10 @@ private:
     friend class Combo;
     void Attach(Control* parent, PaintManager* manager);
     void SetManagerTree(PaintManager* manager);
+    // A control that appears, disappears, moves or resizes changes what lies
+    // beneath the siblings drawn over it.
+    void DropBackdropsAbove(const QRect& area);
+    void DropBackdropsWithin(const QRect& area);
     bool BackdropPossible() const;
     void PaintBackdrop(QPainter& painter);
 
