@@ -205,26 +205,26 @@ int MagentaPixels(const QImage& image) {
 // show no magenta, and their help buttons are readable.
 TEST_F(WindowManagerTest, DialogsShowCaptionButtonsWithoutMagentaAndReadableHelp) {
     ASSERT_NO_FATAL_FAILURE(Start());
+    auto shown = [](SkinWindow* window) -> SkinWindow* {
+        if (!window->Create(QStringLiteral("KORVEL QZV T47"), 600, 400))
+            return nullptr;
+        window->CenterWindow();
+        window->show();
+        return window;
+    };
     struct Dialog {
         const char* name;
         std::function<SkinWindow*()> open;
     };
     const Dialog dialogs[] = {
-        {"history", [] { return new CDlgHisWnd; }},
-        {"addressbook", [] { return new CDlgAddrWnd; }},
-        {"configuration", [] { return nullptr; }},
+        {"history", [&] { return shown(new CDlgHisWnd); }},
+        {"addressbook", [&] { return shown(new CDlgAddrWnd); }},
+        {"configuration", [] { return static_cast<SkinWindow*>(OpenConfigurationWindow()); }},
     };
     for (const Dialog& d : dialogs) {
         SCOPED_TRACE(d.name);
         SkinWindow* dialog = d.open();
-        if (dialog) {
-            ASSERT_TRUE(dialog->Create(QStringLiteral("KORVEL QZV T47"), 600, 400));
-            dialog->CenterWindow();
-            dialog->show();
-        } else {
-            dialog = OpenConfigurationWindow();
-            ASSERT_NE(dialog, nullptr);
-        }
+        ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(WaitFor([dialog] { return dialog->isActiveWindow(); }, 3s));
         PumpEventsFor(400ms);
         Control* minimise = dialog->FindControl(QStringLiteral("minbtn"));
