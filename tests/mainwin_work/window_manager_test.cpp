@@ -265,8 +265,7 @@ TEST_F(WindowManagerTest, NumberDisplayShowsTheEndOfALongNumber) {
     const TextPlacement placed = display->GetTextPlacement();
     EXPECT_TRUE(placed.shown.startsWith(QChar(0x2026))) << placed.shown.toStdString();
     EXPECT_TRUE(number.endsWith(placed.shown.mid(1))) << placed.shown.toStdString();
-    const QRect panel(display->mapTo(window_, QPoint(0, 0)) - QPoint(10, 24),
-                      QSize(window_->width() - 20, 70));
+    const QRect panel(0, display->mapTo(window_, QPoint(0, 0)).y() - 24, window_->width(), 70);
     OnScreen(window_, panel, "wm_number_display_25_digits_x2.png", 2);
     OnScreen(window_, window_->rect(), "wm_main_window_25_digits.png");
 }
