@@ -53,7 +53,11 @@ void DrawWindowBackground() {
     });
 }
 
-// Caption buttons as strips of 26 x 18 cells: normal, hot, pushed.
+// Caption buttons as strips of 26 x 18 cells: normal, hot, pushed. What
+// their edges blend with is the title band at the buttons' middle, gloss
+// included.
+const QColor kCaptionMatte(0xE2, 0xEB, 0xF6);
+
 void CaptionCell(QPainter& p, const QRectF& cell, int state, const QColor& hot) {
     if (state == 0)
         return;
@@ -67,39 +71,49 @@ QColor Glyph(int state) {
     return state == 0 ? kTitle : QColor(Qt::white);
 }
 
+// Whole-pixel pens on pixel edges keep the square glyphs sharp.
 void DrawCaptionButtons() {
     const QColor hot(0x3D, 0x6E, 0xB4);
-    Save("frame_btn_min.bmp", 78, 18, [&](QPainter& p, const QRectF&) {
-        for (int s = 0; s < 3; ++s) {
-            const QRectF cell(s * 26, 0, 26, 18);
-            CaptionCell(p, cell, s, hot);
-            p.fillRect(QRectF(cell.left() + 8, 11, 10, 2), Glyph(s));
-        }
-    });
+    Save(
+        "frame_btn_min.bmp", 78, 18,
+        [&](QPainter& p, const QRectF&) {
+            for (int s = 0; s < 3; ++s) {
+                const QRectF cell(s * 26, 0, 26, 18);
+                CaptionCell(p, cell, s, hot);
+                p.fillRect(QRectF(cell.left() + 8, 11, 10, 2), Glyph(s));
+            }
+        },
+        Qt::transparent, kCaptionMatte);
     // Maximise cells at 0..78, restore cells at 104..182.
-    Save("frame_btn_max.bmp", 182, 18, [&](QPainter& p, const QRectF&) {
-        for (int s = 0; s < 3; ++s) {
-            QRectF cell(s * 26, 0, 26, 18);
-            CaptionCell(p, cell, s, hot);
-            p.setPen(QPen(Glyph(s), 1.6));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(QRectF(cell.left() + 8, 4.5, 10, 9));
-            cell.moveLeft(104 + s * 26);
-            CaptionCell(p, cell, s, hot);
-            p.setPen(QPen(Glyph(s), 1.4));
-            p.drawRect(QRectF(cell.left() + 10, 3.5, 8, 7));
-            p.drawRect(QRectF(cell.left() + 7, 7.5, 8, 7));
-        }
-    });
+    Save(
+        "frame_btn_max.bmp", 182, 18,
+        [&](QPainter& p, const QRectF&) {
+            for (int s = 0; s < 3; ++s) {
+                QRectF cell(s * 26, 0, 26, 18);
+                CaptionCell(p, cell, s, hot);
+                p.setPen(QPen(Glyph(s), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(QRectF(cell.left() + 9, 5, 9, 8));
+                cell.moveLeft(104 + s * 26);
+                CaptionCell(p, cell, s, hot);
+                p.setPen(QPen(Glyph(s), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+                p.drawRect(QRectF(cell.left() + 10.5, 3.5, 8, 7));
+                p.drawRect(QRectF(cell.left() + 7.5, 7.5, 8, 7));
+            }
+        },
+        Qt::transparent, kCaptionMatte);
     const char* states[] = {"normal", "hot", "down"};
     for (int s = 0; s < 3; ++s)
-        Save(QString("frame_btn_close_%1.bmp").arg(states[s]), 42, 18, [s](QPainter& p, const QRectF& r) {
-            CaptionCell(p, r, s, kRed);
-            p.setPen(QPen(Glyph(s), 1.8, Qt::SolidLine, Qt::RoundCap));
-            const QPointF c = r.center();
-            p.drawLine(c + QPointF(-4, -4), c + QPointF(4, 4));
-            p.drawLine(c + QPointF(-4, 4), c + QPointF(4, -4));
-        });
+        Save(
+            QString("frame_btn_close_%1.bmp").arg(states[s]), 42, 18,
+            [s](QPainter& p, const QRectF& r) {
+                CaptionCell(p, r, s, kRed);
+                p.setPen(QPen(Glyph(s), 2, Qt::SolidLine, Qt::RoundCap));
+                const QPointF c = r.center();
+                p.drawLine(c + QPointF(-4, -4), c + QPointF(4, 4));
+                p.drawLine(c + QPointF(-4, 4), c + QPointF(4, -4));
+            },
+            Qt::transparent, kCaptionMatte);
 }
 
 // The page items' pictures, 32 x 32; the rows are 30 high and the item text
@@ -195,36 +209,41 @@ void DrawCheckBoxesAndLevels() {
             p.drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
         });
     // Scroll bars: columns for vertical (0) and horizontal (16); rows for the
-    // two arrow buttons, the thumb and the track.
-    Save("scrollbar.bmp", 32, 64, [](QPainter& p, const QRectF&) {
-        for (int col = 0; col < 2; ++col) {
-            const qreal x = col * 16;
-            for (int row = 0; row < 2; ++row) {
-                const QRectF cell(x, row * 16, 16, 16);
-                p.fillRect(cell, QColor(0xE4, 0xE9, 0xF0));
-                QPainterPath arrow;
-                const QPointF c = cell.center();
-                const qreal d = row == 0 ? -1 : 1;
-                if (col == 0) {
-                    arrow.moveTo(c + QPointF(-4, -2 * d));
-                    arrow.lineTo(c + QPointF(4, -2 * d));
-                    arrow.lineTo(c + QPointF(0, 3 * d));
-                } else {
-                    arrow.moveTo(c + QPointF(-2 * d, -4));
-                    arrow.lineTo(c + QPointF(-2 * d, 4));
-                    arrow.lineTo(c + QPointF(3 * d, 0));
+    // two arrow buttons, the thumb and the track, whose colour the thumb's
+    // corners blend with.
+    const QColor track(0xF4, 0xF6, 0xF9);
+    Save(
+        "scrollbar.bmp", 32, 64,
+        [&](QPainter& p, const QRectF&) {
+            for (int col = 0; col < 2; ++col) {
+                const qreal x = col * 16;
+                for (int row = 0; row < 2; ++row) {
+                    const QRectF cell(x, row * 16, 16, 16);
+                    p.fillRect(cell, QColor(0xE4, 0xE9, 0xF0));
+                    QPainterPath arrow;
+                    const QPointF c = cell.center();
+                    const qreal d = row == 0 ? -1 : 1;
+                    if (col == 0) {
+                        arrow.moveTo(c + QPointF(-4, -2 * d));
+                        arrow.lineTo(c + QPointF(4, -2 * d));
+                        arrow.lineTo(c + QPointF(0, 3 * d));
+                    } else {
+                        arrow.moveTo(c + QPointF(-2 * d, -4));
+                        arrow.lineTo(c + QPointF(-2 * d, 4));
+                        arrow.lineTo(c + QPointF(3 * d, 0));
+                    }
+                    arrow.closeSubpath();
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(kGrey);
+                    p.drawPath(arrow);
                 }
-                arrow.closeSubpath();
-                p.setPen(Qt::NoPen);
-                p.setBrush(kGrey);
-                p.drawPath(arrow);
+                p.setPen(QPen(kGrey.darker(110), 1));
+                p.setBrush(QColor(0xC3, 0xCD, 0xDA));
+                p.drawRoundedRect(QRectF(x + 2.5, 32.5, 11, 15), 3, 3);
+                p.fillRect(QRectF(x, 48, 16, 16), track);
             }
-            p.setPen(QPen(kGrey.darker(110), 1));
-            p.setBrush(QColor(0xC3, 0xCD, 0xDA));
-            p.drawRoundedRect(QRectF(x + 2.5, 32.5, 11, 15), 3, 3);
-            p.fillRect(QRectF(x, 48, 16, 16), QColor(0xF4, 0xF6, 0xF9));
-        }
-    });
+        },
+        Qt::transparent, track);
 }
 
 } // namespace

@@ -27,13 +27,17 @@ inline const QColor kAmber(0xF0, 0x9A, 0x1E);
 using Painter = std::function<void(QPainter&, const QRectF&)>;
 
 // PNG pictures keep their alpha channel. BMP pictures carry none: they are
-// drawn over the given background, or where none is given over the mask
-// colour, which the layouts name as see-through.
+// drawn over the given background or, where none is given, onto nothing.
+// Then what nothing covers takes the mask colour, which the layouts name as
+// see-through, and a pixel only partly covered (an antialiased edge) is
+// blended with the matte, the colour that the picture is shown on: a blend
+// with the mask would no longer match it exactly and show as a magenta
+// fringe.
 inline void Save(const QString& name, int w, int h, const Painter& paint,
-                 const QColor& background = Qt::transparent) {
+                 const QColor& background = Qt::transparent, const QColor& matte = kBody) {
     const bool bmp = name.endsWith(QLatin1String(".bmp"));
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    img.fill(bmp && background.alpha() == 0 ? kMask : background);
+    img.fill(background);
     {
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
@@ -41,8 +45,19 @@ inline void Save(const QString& name, int w, int h, const Painter& paint,
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         paint(p, QRectF(0, 0, w, h));
     }
-    if (bmp)
-        img = img.convertToFormat(QImage::Format_RGB888);
+    if (bmp) {
+        QImage opaque(w, h, QImage::Format_ARGB32_Premultiplied);
+        opaque.fill(matte);
+        {
+            QPainter p(&opaque);
+            p.drawImage(0, 0, img);
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (qAlpha(img.pixel(x, y)) == 0)
+                    opaque.setPixel(x, y, kMask.rgb());
+        img = opaque.convertToFormat(QImage::Format_RGB888);
+    }
     const QString path = g_outDir + QLatin1Char('/') + name;
     if (!img.save(path))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

@@ -2,6 +2,7 @@
 // and a screenshot for a person to look at.
 
 #include "addr_window_fixture.h"
+#include "drawn_text.h"
 #include "list.h"
 #include "text_render.h"
 
@@ -11,6 +12,17 @@
 namespace {
 
 class AddrLayoutTest : public AddrWindowTest {};
+
+// Every button's text, the help button's "?" among them, stands out from
+// its picture as readable text must.
+TEST_F(AddrLayoutTest, ButtonTextsAreReadable) {
+    CDlgAddrWnd* window = Open();
+    Control* help = Find(window, "btn_help");
+    ASSERT_TRUE(help && help->isVisible());
+    EXPECT_GE(DrawnTextContrast(help), kReadableContrast);
+    const QStringList hard = HardToReadButtons(window);
+    EXPECT_TRUE(hard.isEmpty()) << hard.join(", ").toStdString();
+}
 
 TEST_F(AddrLayoutTest, EveryNamedControlIsThereWithItsKindAndText) {
     CDlgAddrWnd* window = Open();

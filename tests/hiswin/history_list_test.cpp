@@ -3,6 +3,7 @@
 #include "history_fixture.h"
 
 #include "database.h"
+#include "drawn_text.h"
 #include "text_render.h"
 
 #include <algorithm>
@@ -70,6 +71,19 @@ TEST_F(HistoryListTest, LayoutTextsAndControls) {
 
 // Every category lists its own rows, newest first, with its count; choosing
 // the category already shown does not reload.
+// Every button's text, the help button's "?" among them, stands out from
+// its picture as readable text must.
+TEST_F(HistoryListTest, ButtonTextsAreReadable) {
+    ASSERT_NO_FATAL_FAILURE(CreateMainWindow());
+    CDlgHisWnd* w = OpenHistory();
+    ASSERT_NE(w, nullptr);
+    Control* help = w->FindControl(QStringLiteral("btn_help"));
+    ASSERT_TRUE(help && help->isVisible());
+    EXPECT_GE(DrawnTextContrast(help), kReadableContrast);
+    const QStringList hard = HardToReadButtons(w);
+    EXPECT_TRUE(hard.isEmpty()) << hard.join(", ").toStdString();
+}
+
 TEST_F(HistoryListTest, CategoriesListTheirRowsNewestFirst) {
     AddCallOfEveryKind();
     ASSERT_NO_FATAL_FAILURE(CreateMainWindow());

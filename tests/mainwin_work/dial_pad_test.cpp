@@ -77,6 +77,50 @@ TEST_F(MainWindowTest, ThirtyCharactersFitTheThirtyFirstEmptiesTheDisplay) {
     EXPECT_EQ(Text("edit_dialnum"), "7");
 }
 
+// A number wider than the display loses its start, never the digits just
+// typed; Backspace takes a digit that the user can see.
+TEST_F(MainWindowTest, LongNumberShowsItsNewestDigits) {
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    struct Case {
+        const char* what;
+        int digits;
+        bool typed; // else put there by another window
+        bool cut;
+    };
+    const Case cases[] = {
+        {"twelve digits fit", 12, true, false},
+        {"twenty-five digits", 25, true, true},
+        {"thirty digits, the most the dial pad takes", 30, true, true},
+        {"thirty-one characters from another window", 31, false, true},
+    };
+    const QString digits = QStringLiteral("0123456789").repeated(4);
+    for (const Case& c : cases) {
+        const QString number = digits.left(c.digits);
+        Key(Qt::Key_Escape);
+        if (c.typed)
+            Type(number);
+        else
+            SetDisplay(number);
+        ASSERT_EQ(Text("edit_dialnum"), number) << c.what;
+        Control* display = Find("edit_dialnum");
+        for (const QString& shownNumber : {number, number.chopped(1)}) {
+            const TextPlacement placed = display->GetTextPlacement();
+            EXPECT_EQ(placed.cut, c.cut) << c.what;
+            EXPECT_TRUE(placed.box.left() >= 0 && placed.box.right() <= display->width()) << c.what;
+            if (!c.cut) {
+                EXPECT_EQ(placed.shown, shownNumber) << c.what;
+            } else {
+                ASSERT_TRUE(placed.shown.startsWith(QChar(0x2026)))
+                    << c.what << ": " << placed.shown.toStdString();
+                const QString kept = placed.shown.mid(1);
+                EXPECT_TRUE(shownNumber.endsWith(kept)) << c.what << ": " << placed.shown.toStdString();
+                EXPECT_GE(kept.size(), 12) << c.what;
+            }
+            Key(Qt::Key_Backspace);
+        }
+    }
+}
+
 TEST_F(MainWindowTest, BackspaceRemovesTheLastCharacterAndShowsTheListWhenEmpty) {
     ASSERT_NO_FATAL_FAILURE(CreateWindow());
     Type(QStringLiteral("12"));

@@ -12,6 +12,7 @@
 #include "skin_archive.h"
 #include "skin_fonts.h"
 #include "stack.h"
+#include "tones.h"
 #include "udp_ports.h"
 #include "wait_for.h"
 
@@ -76,6 +77,9 @@ void MainWindowTest::SetUp() {
 }
 
 void MainWindowTest::TearDown() {
+    // A key tone still sounding belongs to the stack that goes now: tests
+    // that run one after another in one process must not find it.
+    StopKeyTone();
     ShutdownTelephony();
     delete window_;
     window_ = nullptr;

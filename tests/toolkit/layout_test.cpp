@@ -8,6 +8,28 @@
 #include <QPointer>
 #include <QtTest>
 
+namespace {
+
+// A label in a row, and two floating controls drawn before it, hidden: one
+// beside it in the row and one in the row's parent, above the row.
+QByteArray FloatingLayout() {
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="280,100">
+  <Font name="Arial" size="13" default="true"/>
+  <VerticalLayout name="root" bkcolor="#FF0000FF" inset="0,30,0,0">
+    <Control name="outer" float="true" visible="false" bkcolor="#FFFF0000"/>
+    <HorizontalLayout name="row" height="40">
+      <Control name="inner" float="true" visible="false" bkcolor="#FF00FF00"/>
+      <Control width="50"/>
+      <Label name="text" width="100"/>
+    </HorizontalLayout>
+  </VerticalLayout>
+</Window>
+)";
+}
+
+} // namespace
+
 class LayoutTest : public QObject {
     Q_OBJECT
     SkinFixture skin_;
@@ -20,6 +42,7 @@ class LayoutTest : public QObject {
 private slots:
     void initTestCase() {
         skin_.Add("main.xml", TestLayout());
+        skin_.Add("floating.xml", FloatingLayout());
         skin_.AddPicture("pic.png", Qt::red, 8, 8);
         skin_.AddPicture("btn.png", Qt::blue);
         skin_.AddPicture("close.png", Qt::darkGreen);
@@ -171,6 +194,71 @@ private slots:
         auto* list = Find<List>("list");
         for (int i = 0; i < list->GetCount(); ++i)
             QCOMPARE(list->GetItemAt(i)->width(), list->width());
+    }
+
+    // A label draws the picture it keeps of the layouts beneath it only
+    // while nothing else lies beneath it: a floating control drawn before it
+    // that appears, moves or grows beneath it is seen through it, and one that
+    // disappears leaves the layout seen again.
+    void labelShowsWhatFloatsBeneathIt_data() {
+        QTest::addColumn<QString>("floater");
+        QTest::addColumn<QString>("before"); // its pos, or "hidden"
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QColor>("seen");
+        const QColor layout(Qt::blue);
+        // Places in the floater's parent, which the row fills from y 30 to
+        // 70 and the label from x 50 to 150 of it: beneath the label, clear
+        // of the row (the backdrop is kept only where nothing is drawn
+        // beneath the label or its row), beside or above it, and grown from
+        // there over the label.
+        struct Floater {
+            const char* name;
+            const char* who;
+            QColor colour;
+            const char *beneath, *away, *beside, *grown;
+        };
+        const Floater floaters[] = {
+            {"inner", "sibling", Qt::green, "60,5,90,35", "200,5,230,35", "10,5,40,35", "10,5,90,35"},
+            {"outer", "parent's sibling", Qt::red, "60,35,90,65", "200,75,230,95", "10,0,40,20",
+             "10,0,90,60"},
+        };
+        for (const Floater& f : floaters) {
+            QTest::addRow("%s appears", f.who) << f.name << "hidden" << f.beneath << f.colour;
+            QTest::addRow("%s moves beneath", f.who) << f.name << f.away << f.beneath << f.colour;
+            QTest::addRow("%s grows beneath", f.who) << f.name << f.beside << f.grown << f.colour;
+            QTest::addRow("%s disappears", f.who) << f.name << f.beneath << "hidden" << layout;
+            QTest::addRow("%s moves away", f.who) << f.name << f.beneath << f.away << layout;
+        }
+    }
+    void labelShowsWhatFloatsBeneathIt() {
+        QFETCH(QString, floater);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QColor, seen);
+        QPointer<TestWindow> w = new TestWindow("floating.xml");
+        QVERIFY(w->Create("T", 280, 100));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        Control* moving = w->FindControl(floater);
+        auto place = [moving](const QString& pos) {
+            if (pos == QLatin1String("hidden")) {
+                moving->SetOwnVisible(false);
+                return;
+            }
+            moving->SetAttribute("pos", pos);
+            moving->SetOwnVisible(true);
+        };
+        place(before);
+        Control* text = w->FindControl("text");
+        text->SetText("x");
+        text->SetText(QString()); // the label keeps its backdrop as it repaints
+        QCoreApplication::processEvents();
+        const QPoint spot = text->mapTo(w, QPoint(20, 20)); // beneath a floater placed beneath
+        w->grab();
+        place(after);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->grab().toImage().pixelColor(spot), seen);
+        delete w;
     }
 
     void fontsByIndex() {

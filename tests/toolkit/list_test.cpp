@@ -32,6 +32,8 @@ QByteArray ListLayout() {
       <Label name="plain_text" width="100"/>
       <Label name="markup_text" width="100" showhtml="true"/>
       <Label name="centred_text" width="100" align="center"/>
+      <Label name="number_text" width="100" startellipsis="true"/>
+      <Label name="markup_number_text" width="100" showhtml="true" startellipsis="true"/>
     </HorizontalLayout>
   </VerticalLayout>
 </Window>
@@ -262,36 +264,56 @@ private slots:
         }
     }
 
-    // Text that does not fit ends in "…" inside its label; pictures in a line
-    // do not lift its text off the baseline of its neighbours.
+    // Text that does not fit ends in "…" inside its label, or starts with it
+    // where the label keeps the end in view; pictures in a line do not lift
+    // its text off the baseline of its neighbours.
     void textsFitTheirLabels_data() {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("endKept");
         QTest::newRow("short") << "plain_text"
-                               << "12345" << false;
-        QTest::newRow("long") << "plain_text" << QString(500, 'W') << true;
-        QTest::newRow("long, centred") << "centred_text" << QString(500, 'W') << true;
-        QTest::newRow("long Chinese, centred") << "centred_text" << QString(200, QChar(0x540D)) << true;
+                               << "12345" << false << false;
+        QTest::newRow("long") << "plain_text" << QString(500, 'W') << true << false;
+        QTest::newRow("long, centred") << "centred_text" << QString(500, 'W') << true << false;
+        QTest::newRow("long Chinese, centred")
+            << "centred_text" << QString(200, QChar(0x540D)) << true << false;
         QTest::newRow("picture and long number") << "markup_text"
-                                                 << "{i pic.png}" + QString(60, '9') << true;
+                                                 << "{i pic.png}" + QString(60, '9') << true << false;
+        QTest::newRow("short number, end kept") << "number_text"
+                                                << "12345" << false << true;
+        QTest::newRow("long number, end kept")
+            << "number_text" << QString("0123456789").repeated(4) << true << true;
+        QTest::newRow("picture and long number, end kept")
+            << "markup_number_text"
+            << "{i pic.png}" + QString("0123456789").repeated(4) << true << true;
+        QTest::newRow("long bold number, end kept")
+            << "markup_number_text"
+            << "{b}" + QString("0123456789").repeated(4) + "{/b}" << true << true;
     }
 
     void textsFitTheirLabels() {
         QFETCH(QString, label);
         QFETCH(QString, text);
         QFETCH(bool, cut);
+        QFETCH(bool, endKept);
         Control* control = Find<Control>(qPrintable(label));
         control->SetText(text);
         const TextPlacement placed = control->GetTextPlacement();
         QCOMPARE(placed.cut, cut);
-        QCOMPARE(placed.shown.endsWith(QChar(0x2026)), cut);
+        QCOMPARE(placed.shown.endsWith(QChar(0x2026)), cut && !endKept);
+        QCOMPARE(placed.shown.startsWith(QChar(0x2026)), cut && endKept);
         QVERIFY2(placed.box.left() >= 0 && placed.box.right() <= control->width(),
                  qPrintable(QString("%1..%2").arg(placed.box.left()).arg(placed.box.right())));
         if (cut)
             QVERIFY(placed.box.width() > control->width() / 2);
         else
             QCOMPARE(placed.shown, text);
+        if (cut && endKept) {
+            const QString kept = placed.shown.mid(1);
+            QVERIFY2(kept.size() >= 3 && QString(text).remove("{/b}").endsWith(kept),
+                     qPrintable(placed.shown));
+        }
     }
 
     void aPictureKeepsTheTextOnTheBaseline() {

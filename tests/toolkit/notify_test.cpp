@@ -27,6 +27,9 @@ class NotifyTest : public QObject {
 private slots:
     void initTestCase() {
         skin_.Add("main.xml", TestLayout());
+        skin_.AddPicture("state_normal.png", Qt::red);
+        skin_.AddPicture("state_hot.png", Qt::green);
+        skin_.AddPicture("state_pushed.png", Qt::blue);
         skin_.Install();
     }
     void init() {
@@ -290,6 +293,58 @@ private slots:
         Find<Button>("closebtn")->SetFocus();
         Click(ext);
         QCOMPARE(w_->Of("setfocus"), (QStringList{"stat_ext", "stat_ext"}));
+    }
+
+    // A button looks hot only while the pointer is over it, and pressed only
+    // while the button pressed on it is held there; hiding the window ends
+    // both, whether or not Qt reports the pointer leaving.
+    void pointerStatesEndWhenThePointerLeaves_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QColor>("drawn");
+        QTest::addColumn<int>("clicks");
+        const QColor normal(Qt::red), hot(Qt::green), pushed(Qt::blue);
+        QTest::newRow("hover") << "over" << hot << 0;
+        QTest::newRow("hover, leave") << "over out" << normal << 0;
+        QTest::newRow("press") << "over press" << pushed << 0;
+        QTest::newRow("press, drag out") << "over press out" << normal << 0;
+        QTest::newRow("press, drag out and back") << "over press out over" << pushed << 0;
+        QTest::newRow("press, drag out, release") << "over press out release" << normal << 0;
+        QTest::newRow("press, drag out and back, release") << "over press out over release" << hot << 1;
+        QTest::newRow("hover, window hidden and shown") << "over hide" << normal << 0;
+        QTest::newRow("press, window hidden and shown") << "over press hide" << normal << 0;
+        QTest::newRow("press, window hidden and shown, release") << "over press hide release" << normal << 0;
+    }
+    void pointerStatesEndWhenThePointerLeaves() {
+        QFETCH(QString, steps);
+        QFETCH(QColor, drawn);
+        QFETCH(int, clicks);
+        auto* button = Find<Button>("minbtn");
+        button->SetNormalImage("state_normal.png");
+        button->SetHotImage("state_hot.png");
+        button->SetPushedImage("state_pushed.png");
+        // Through the window, as the window system reports the pointer: Qt
+        // finds the widget under it, enters and leaves widgets, and keeps a
+        // held button's moves with the button.
+        QWindow* window = w_->windowHandle();
+        const QPoint over = button->mapTo(w_, button->rect().center());
+        const QPoint out(100, 200); // an empty spot of the window
+        QPoint at;
+        for (const QString& step : steps.split(' ')) {
+            if (step == "over" || step == "out") {
+                at = step == "over" ? over : out;
+                QTest::mouseMove(window, at);
+            } else if (step == "press")
+                QTest::mousePress(window, Qt::LeftButton, {}, at);
+            else if (step == "release")
+                QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+            else if (step == "hide") {
+                w_->hide();
+                w_->show();
+                QVERIFY(QTest::qWaitForWindowExposed(w_));
+            }
+        }
+        QCOMPARE(button->grab().toImage().pixelColor(button->rect().center()), drawn);
+        QCOMPARE(w_->Of("click").size(), clicks);
     }
 
     void editReportsTypingNotCode() {

@@ -91,30 +91,55 @@ void Button::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    pushed_ = true;
+    captured_ = true;
+    SetPointerState(true, true);
     TakeUserFocus();
-    update();
     event->accept();
 }
 
-void Button::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !pushed_) {
+void Button::mouseMoveEvent(QMouseEvent* event) {
+    if (!captured_) {
         event->ignore();
         return;
     }
-    pushed_ = false;
-    update();
-    if (IsEnabled() && rect().contains(event->position().toPoint()))
+    // A held button looks pressed only while the pointer is over it.
+    const bool inside = rect().contains(event->position().toPoint());
+    SetPointerState(inside, inside);
+}
+
+void Button::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !captured_) {
+        event->ignore();
+        return;
+    }
+    captured_ = false;
+    const bool inside = rect().contains(event->position().toPoint());
+    SetPointerState(inside, false);
+    if (IsEnabled() && inside)
         Activate();
 }
 
 void Button::enterEvent(QEnterEvent*) {
-    hot_ = true;
-    update();
+    SetPointerState(true, captured_);
 }
 
 void Button::leaveEvent(QEvent*) {
-    hot_ = false;
+    SetPointerState(false, false);
+}
+
+// Hidden with its window (minimised, or hidden to the tray) the button is no
+// longer under the pointer, and Qt may never report the pointer leaving it.
+void Button::hideEvent(QHideEvent* event) {
+    Label::hideEvent(event);
+    captured_ = false;
+    SetPointerState(false, false);
+}
+
+void Button::SetPointerState(bool hot, bool pushed) {
+    if (hot == hot_ && pushed == pushed_)
+        return;
+    hot_ = hot;
+    pushed_ = pushed;
     update();
 }
 

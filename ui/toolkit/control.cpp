@@ -6,8 +6,10 @@
 
 #include <QHash>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 Control::Control(QWidget* parent) : QWidget(parent) {}
 
@@ -259,7 +261,7 @@ void Control::PaintText(QPainter& painter) {
         return;
     const int align = align_ >= 0 ? align_ : DefaultAlign();
     DrawControlText(painter, rect().marginsRemoved(textPadding_), text_, IsMarkupText(), ControlFont(),
-                    CurrentTextColor(), align, manager_);
+                    CurrentTextColor(), align, manager_, textCut_);
 }
 
 TextPlacement Control::GetTextPlacement() const {
@@ -267,7 +269,7 @@ TextPlacement Control::GetTextPlacement() const {
         return {};
     const int align = align_ >= 0 ? align_ : DefaultAlign();
     return PlaceControlText(rect().marginsRemoved(textPadding_), text_, IsMarkupText(), ControlFont(), align,
-                            manager_);
+                            manager_, textCut_);
 }
 
 void Control::PaintBorder(QPainter& painter) {
@@ -296,12 +298,20 @@ void Control::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // A container's pictures are scaled to its size.
     DropBackdrops();
+    DropBackdropsAbove(QRect(pos(), event->oldSize()).united(geometry()));
     Relayout();
 }
 
 void Control::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     DropBackdrops();
+    DropBackdropsAbove(QRect(event->oldPos(), size()).united(geometry()));
+}
+
+bool Control::event(QEvent* event) {
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        DropBackdropsAbove(geometry());
+    return QWidget::event(event);
 }
 
 void Control::DropBackdrops() {
@@ -309,6 +319,39 @@ void Control::DropBackdrops() {
     for (QObject* child : children())
         if (auto* control = qobject_cast<Control*>(child))
             control->DropBackdrops();
+}
+
+namespace {
+// Only the children of a window or of a layout can keep a backdrop.
+bool HoldsBackdrops(const QWidget* widget) {
+    if (widget->isWindow())
+        return true;
+    const auto* layout = qobject_cast<const Control*>(widget);
+    return layout && layout->GetClass().contains(QLatin1String("Layout"));
+}
+} // namespace
+
+// The siblings drawn after this control, and their children, that lie over
+// area (in the parent's coordinates) took this control for absent when they
+// kept their backdrops, or took it for where it was.
+void Control::DropBackdropsAbove(const QRect& area) {
+    QWidget* parent = parentWidget();
+    if (!parent || !HoldsBackdrops(parent))
+        return;
+    const QObjectList& siblings = parent->children();
+    for (auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end(); ++it)
+        if (auto* sibling = qobject_cast<Control*>(*it); sibling && sibling != this)
+            sibling->DropBackdropsWithin(area.translated(-sibling->pos()));
+}
+
+void Control::DropBackdropsWithin(const QRect& area) {
+    if (!rect().intersects(area))
+        return;
+    backdrop_ = QPixmap();
+    if (HoldsBackdrops(this))
+        for (QObject* child : children())
+            if (auto* control = qobject_cast<Control*>(child))
+                control->DropBackdropsWithin(area.translated(-control->pos()));
 }
 
 // Beneath the control lie only layouts (whose looks do not change by
@@ -325,8 +368,7 @@ bool Control::BackdropPossible() const {
         }
         if (w->isWindow())
             return true;
-        const auto* layout = qobject_cast<const Control*>(w);
-        if (!layout || !layout->GetClass().contains(QLatin1String("Layout")))
+        if (!HoldsBackdrops(w))
             return false;
     }
     return false;

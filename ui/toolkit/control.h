@@ -8,9 +8,10 @@
 #include <QWidget>
 #include <vector>
 
+#include "text_render.h"
+
 class PaintManager;
 class QPainter;
-struct TextPlacement;
 
 // A named control of a skinned window's tree: a Qt widget built from a layout
 // element or in code. The window owns every control; code outside the toolkit
@@ -102,6 +103,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
 
     // Controls whose value changes often (texts, meters) keep a picture of
     // what their layouts paint beneath them and draw it themselves: Qt then
@@ -135,6 +137,7 @@ protected:
     QColor disabledTextColor_;
     int align_ = -1;
     QMargins textPadding_;
+    TextCut textCut_ = TextCut::End;
 
 private:
     friend class PaintManager;
@@ -143,6 +146,10 @@ private:
     friend class Combo;
     void Attach(Control* parent, PaintManager* manager);
     void SetManagerTree(PaintManager* manager);
+    // A control that appears, disappears, moves or resizes changes what lies
+    // beneath the siblings drawn over it.
+    void DropBackdropsAbove(const QRect& area);
+    void DropBackdropsWithin(const QRect& area);
     bool BackdropPossible() const;
     void PaintBackdrop(QPainter& painter);
 

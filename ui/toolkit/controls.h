@@ -7,12 +7,15 @@ class QComboBox;
 class QLineEdit;
 class QSlider;
 
-// Shows a text (markup when showhtml is on) over its pictures.
+// Shows a text (markup when showhtml is on) over its pictures. A line too
+// wide for the label loses its end; with startellipsis="true" it loses its
+// start instead, so that the end stays in view.
 class Label : public Control {
     Q_OBJECT
 public:
     using Control::Control;
     QString GetClass() const override { return QStringLiteral("LabelUI"); }
+    void SetAttribute(const QString& name, const QString& value) override;
 
 protected:
     bool DrawsText() const override { return true; }
@@ -54,14 +57,18 @@ protected:
     void PaintText(QPainter& painter) override;
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void PaintStatusImage(QPainter& painter) override;
     QColor CurrentTextColor() const override;
     int DefaultAlign() const override { return Qt::AlignCenter; }
     bool KeepsBackdrop() const override { return false; }
+    // Drawn states: hot while the pointer is over the button, pushed while
+    // the left button pressed on it is held with the pointer over it.
     bool hot_ = false;
     bool pushed_ = false;
 
@@ -71,7 +78,9 @@ protected:
 private:
     bool HasMnemonicText() const;
     void UpdateMnemonic();
+    void SetPointerState(bool hot, bool pushed);
     int shortcutId_ = 0;
+    bool captured_ = false; // the left button was pressed here and is held
 };
 
 // A button with a selected state. Options with the same group name in one

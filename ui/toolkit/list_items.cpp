@@ -53,6 +53,7 @@ bool ListItem::RowEvent(Control* self, QEvent* event) {
     }
     case QEvent::Enter:
     case QEvent::Leave:
+    case QEvent::Hide: // hidden, the row is no longer under the pointer
         hot_ = event->type() == QEvent::Enter;
         self->update();
         return false;

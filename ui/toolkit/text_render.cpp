@@ -99,20 +99,27 @@ qreal FirstLineWidth(QTextDocument& doc, int blockNumber) {
     return layout && layout->lineCount() > 0 ? layout->lineAt(0).naturalTextWidth() : 0;
 }
 
-// Cuts one block so that it fits width, ending it in "…" in the format of the
-// last character kept.
-void CutBlock(QTextDocument& doc, int blockNumber, qreal width) {
-    QTextBlock block = doc.findBlockByNumber(blockNumber);
-    const QTextLine line = block.layout()->lineAt(0);
-    const int keep = qMax(0, line.xToCursor(width, QTextLine::CursorOnCharacter));
-    QTextCursor cursor(&doc);
-    cursor.setPosition(block.position() + keep);
+// The format that an ellipsis takes from the character before the cursor:
+// its font, never an inline picture's.
+QTextCharFormat EllipsisFormat(const QTextCursor& cursor) {
     QTextCharFormat format = cursor.charFormat();
     if (format.isImageFormat()) {
         const QFont font = format.font();
         format = QTextCharFormat();
         format.setFont(font);
     }
+    return format;
+}
+
+// Cuts one block so that it fits width, ending it in "…" in the format of the
+// last character kept.
+void CutBlockEnd(QTextDocument& doc, int blockNumber, qreal width) {
+    QTextBlock block = doc.findBlockByNumber(blockNumber);
+    const QTextLine line = block.layout()->lineAt(0);
+    const int keep = qMax(0, line.xToCursor(width, QTextLine::CursorOnCharacter));
+    QTextCursor cursor(&doc);
+    cursor.setPosition(block.position() + keep);
+    const QTextCharFormat format = EllipsisFormat(cursor);
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     cursor.insertText(QString(kEllipsis), format);
@@ -124,6 +131,26 @@ void CutBlock(QTextDocument& doc, int blockNumber, qreal width) {
         cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         cursor.movePosition(QTextCursor::NextCharacter);
+    }
+}
+
+// Cuts one block so that it fits width, starting it with "…" in the format of
+// the first character kept.
+void CutBlockStart(QTextDocument& doc, int blockNumber, qreal width) {
+    QTextBlock block = doc.findBlockByNumber(blockNumber);
+    const QTextLine line = block.layout()->lineAt(0);
+    const int drop = qMax(0, line.xToCursor(line.naturalTextWidth() - width, QTextLine::CursorOnCharacter));
+    QTextCursor cursor(&doc);
+    cursor.setPosition(block.position() + qMin(drop + 1, block.length() - 1));
+    const QTextCharFormat format = EllipsisFormat(cursor);
+    cursor.setPosition(block.position());
+    cursor.setPosition(block.position() + drop, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.insertText(QString(kEllipsis), format);
+    // Drop characters after the ellipsis until it fits too.
+    while (FirstLineWidth(doc, blockNumber) > width && !cursor.atBlockEnd()) {
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
     }
 }
 
@@ -156,10 +183,10 @@ bool IsPlainLine(const QString& text, bool markup) {
     return true;
 }
 
-PlainLine LayOutPlainLine(const QRect& rc, const QString& text, const QFont& font, int align) {
+PlainLine LayOutPlainLine(const QRect& rc, const QString& text, const QFont& font, int align, TextCut cut) {
     const QFontMetricsF metrics(font);
     PlainLine line;
-    line.shown = metrics.elidedText(text, Qt::ElideRight, rc.width());
+    line.shown = metrics.elidedText(text, cut == TextCut::Start ? Qt::ElideLeft : Qt::ElideRight, rc.width());
     line.cut = line.shown != text;
     line.width = metrics.horizontalAdvance(line.shown);
     line.ascent = metrics.ascent();
@@ -176,7 +203,7 @@ PlainLine LayOutPlainLine(const QRect& rc, const QString& text, const QFont& fon
 // Builds the document that is drawn: every line cut to rc's width, then
 // aligned. Returns where its top left corner goes and whether a line was cut.
 QPointF LayOutText(QTextDocument& doc, const QRect& rc, const QString& text, bool markup, const QFont& base,
-                   int align, const PaintManager* manager, bool* cut) {
+                   int align, const PaintManager* manager, TextCut cutAt, bool* cut) {
     BuildTextDocument(doc, text, markup, base, manager);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -185,7 +212,10 @@ QPointF LayOutText(QTextDocument& doc, const QRect& rc, const QString& text, boo
     *cut = false;
     for (int i = 0; i < doc.blockCount(); ++i) {
         if (FirstLineWidth(doc, i) > rc.width()) {
-            CutBlock(doc, i, rc.width());
+            if (cutAt == TextCut::Start)
+                CutBlockStart(doc, i, rc.width());
+            else
+                CutBlockEnd(doc, i, rc.width());
             *cut = true;
         }
     }
@@ -223,12 +253,12 @@ QPointF LayOutText(QTextDocument& doc, const QRect& rc, const QString& text, boo
 } // namespace
 
 TextPlacement PlaceControlText(const QRect& rc, const QString& text, bool markup, const QFont& base,
-                               int align, const PaintManager* manager) {
+                               int align, const PaintManager* manager, TextCut cut) {
     TextPlacement placement;
     if (text.isEmpty() || rc.isEmpty())
         return placement;
     if (IsPlainLine(text, markup)) {
-        const PlainLine line = LayOutPlainLine(rc, text, base, align);
+        const PlainLine line = LayOutPlainLine(rc, text, base, align, cut);
         placement.shown = line.shown;
         placement.cut = line.cut;
         placement.baseline = line.start.y();
@@ -237,7 +267,7 @@ TextPlacement PlaceControlText(const QRect& rc, const QString& text, bool markup
         return placement;
     }
     QTextDocument doc;
-    const QPointF origin = LayOutText(doc, rc, text, markup, base, align, manager, &placement.cut);
+    const QPointF origin = LayOutText(doc, rc, text, markup, base, align, manager, cut, &placement.cut);
     placement.shown = doc.toPlainText();
     bool first = true;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
@@ -257,11 +287,11 @@ TextPlacement PlaceControlText(const QRect& rc, const QString& text, bool markup
 }
 
 void DrawControlText(QPainter& painter, const QRect& rc, const QString& text, bool markup, const QFont& base,
-                     const QColor& color, int align, const PaintManager* manager) {
+                     const QColor& color, int align, const PaintManager* manager, TextCut cut) {
     if (text.isEmpty() || rc.isEmpty())
         return;
     if (IsPlainLine(text, markup)) {
-        const PlainLine line = LayOutPlainLine(rc, text, base, align);
+        const PlainLine line = LayOutPlainLine(rc, text, base, align, cut);
         painter.save();
         painter.setClipRect(rc, Qt::IntersectClip);
         painter.setFont(base);
@@ -271,8 +301,8 @@ void DrawControlText(QPainter& painter, const QRect& rc, const QString& text, bo
         return;
     }
     QTextDocument doc;
-    bool cut = false;
-    const QPointF origin = LayOutText(doc, rc, text, markup, base, align, manager, &cut);
+    bool wasCut = false;
+    const QPointF origin = LayOutText(doc, rc, text, markup, base, align, manager, cut, &wasCut);
     painter.save();
     painter.setClipRect(rc, Qt::IntersectClip);
     painter.translate(origin);
