@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,11 +90,7 @@ unsigned PlanWait() {
     return static_cast<unsigned>(wait);
 }
 
-constexpr const char* kThreadName = "sip_worker";
-
 int WorkerMain(void*) {
-    // pjlib names its threads only where its build found the call for it.
-    pthread_setname_np(pthread_self(), kThreadName);
     ProvideCrashStack();
     while (!g_worker.stop) {
         // A failed poll (as pjsua's own worker does) pauses briefly rather
@@ -157,7 +152,7 @@ int StartSipWorker() {
     if (status != PJ_SUCCESS)
         return status;
     g_worker.stop = false;
-    status = pj_thread_create(pool, kThreadName, &WorkerMain, nullptr, 0, 0, &g_worker.thread);
+    status = pj_thread_create(pool, "sip_worker", &WorkerMain, nullptr, 0, 0, &g_worker.thread);
     if (status != PJ_SUCCESS) {
         g_worker.thread = nullptr;
         CloseWakeChannel();
