@@ -181,6 +181,9 @@ bool InitTelephony() {
     g_redRegistered = RedCodecRegister(pjsua_get_pjmedia_endpt()) == PJ_SUCCESS;
 
     OpenSipTransport();
+    // The transport's socket joined the ioqueue after the worker began its
+    // wait, which does not watch it yet.
+    WakeSipWorker();
 
     // The stack creates a call's RTP/RTCP pair when the call needs it, from
     // the account's RTP settings; the start port goes into the account

@@ -187,6 +187,11 @@ void StopSipWorker() {
     CloseWakeChannel();
 }
 
+void WakeSipWorker() {
+    if (g_worker.running)
+        Wake();
+}
+
 void WakeSipWorkerForNewTimers() {
     if (!g_worker.running)
         return;

@@ -9,7 +9,10 @@
 // A timer that another thread schedules while the worker sleeps would only
 // be seen when that wait ends. The UI thread, which makes the program's stack
 // calls, checks for such a timer whenever its event loop goes idle and wakes
-// the worker if the timer is due before the worker would wake anyway.
+// the worker if the timer is due before the worker would wake anyway. The
+// same holds for a socket put on the stack's ioqueue by another thread: the
+// present wait does not watch it yet. A call's media sockets come with the
+// INVITE's timers; whoever adds another socket wakes the worker itself.
 
 // Starts the worker once pjsua_init has made the stack (UI thread, no other
 // thread using the stack yet). Returns the stack's status.
@@ -24,6 +27,10 @@ void StopSipWorker();
 // wait would end. For a thread known to pjlib that scheduled a stack timer
 // outside the UI thread's event loop; the UI thread does it on its own.
 void WakeSipWorkerForNewTimers();
+
+// Ends the worker's present wait (any thread known to pjlib), for instance
+// after a transport was created.
+void WakeSipWorker();
 
 // The longest the worker sleeps when neither a datagram nor a timer comes.
 constexpr unsigned kSipWorkerLongestWaitMs = 10000;
