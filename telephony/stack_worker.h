@@ -28,7 +28,7 @@ void StopSipWorker();
 // outside the UI thread's event loop; the UI thread does it on its own.
 void WakeSipWorkerForNewTimers();
 
-// Ends the worker's present wait (any thread known to pjlib), for instance
+// Ends the worker's present wait (any thread), for instance
 // after a transport was created.
 void WakeSipWorker();
 
