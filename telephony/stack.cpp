@@ -12,6 +12,7 @@
 #include "sip_callbacks.h"
 #include "sip_cipher.h"
 #include "sound_device.h"
+#include "stack_worker.h"
 #include "storage.h"
 #include "text_helpers.h"
 
@@ -122,6 +123,7 @@ void UseNullSoundDevice(bool on) {
 
 void ErrorExit(const char* title, pj_status_t status) {
     pjsua_perror(kSender, title, status);
+    StopSipWorker();
     UnregisterRedCodec();
     pjsua_destroy();
     std::exit(1);
@@ -153,6 +155,10 @@ bool InitTelephony() {
     g_mediaConfig.clock_rate = kConferenceClockRate;
     g_mediaConfig.audio_frame_ptime = kAudioFramePtime;
     g_mediaConfig.snd_auto_close_time = kSoundAutoCloseSeconds;
+    // RTP and RTCP on the SIP endpoint's ioqueue: the media endpoint runs no
+    // thread of its own, and the program's worker below serves both.
+    g_mediaConfig.has_ioqueue = PJ_FALSE;
+    g_mediaConfig.thread_cnt = 0;
 
     g_uaConfig.cb.on_call_state = &OnCallState;
     g_uaConfig.cb.on_incoming_call = &OnIncomingCall;
@@ -162,18 +168,30 @@ bool InitTelephony() {
     g_uaConfig.cb.on_call_sdp_created = &OnCallSdpCreated;
     g_uaConfig.cb.on_rejected_incoming_call = &OnRejectedIncomingCall;
     g_uaConfig.user_agent = pj_str(const_cast<char*>("KORVEL-QZV"));
+    // The stack's one worker thread is the program's (stack_worker.h).
+    g_uaConfig.thread_cnt = 0;
 
     status = pjsua_init(&g_uaConfig, &g_logConfig, &g_mediaConfig);
     if (status != PJ_SUCCESS) {
         ShowFatalBox("first init error!");
         ErrorExit("Error initializing pjsua", status);
     }
-    g_redRegistered = RedCodecRegister(pjsua_get_pjmedia_endpt()) == PJ_SUCCESS;
+    // Modules join before the worker polls, so none is added while messages
+    // flow.
     status = RegisterIncomingCallGate();
     if (status != PJ_SUCCESS)
         ErrorExit("Error initializing pjsua", status);
+    status = StartSipWorker();
+    if (status != PJ_SUCCESS) {
+        ShowFatalBox("first init error!");
+        ErrorExit("Error initializing pjsua", status);
+    }
+    g_redRegistered = RedCodecRegister(pjsua_get_pjmedia_endpt()) == PJ_SUCCESS;
 
     OpenSipTransport();
+    // The transport's socket joined the ioqueue after the worker began its
+    // wait, which does not watch it yet.
+    WakeSipWorker();
 
     // The stack creates a call's RTP/RTCP pair when the call needs it, from
     // the account's RTP settings; the start port goes into the account
@@ -213,6 +231,9 @@ bool InitTelephony() {
 void ShutdownTelephony() {
     if (!g_running)
         return;
+    // The stack's last events (hang-ups, unregistrations) are handled inside
+    // pjsua_destroy on this thread, as pjsua does with its own workers.
+    StopSipWorker();
     UnregisterRedCodec();
     // The program's pool goes after everything the stack holds: pjsua_destroy
     // ends with the stack's pool factory, which gives back every pool still

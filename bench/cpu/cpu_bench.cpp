@@ -3,18 +3,24 @@
 // (voluntary + involuntary context switches of all threads, from /proc).
 //
 // In one run, one after another:
-//   program at rest   the real program under Xvfb, no account, no call
-//   pjsua at rest     pjsua with no account and no call
-//   program in call   the program registered through the cipher relay with
-//                     SIPp, in a G.729 call typed on its keyboard (xdotool)
+//   before at rest    (with --before) another build of the program, as below
+//   program at rest   the real program under Xvfb with its window shown,
+//                     registered through the cipher relay with SIPp, no call
+//   pjsua at rest     pjsua registered with the same SIPp directly, no call
+//   before in call    (with --before) as below
+//   program in call   the program in a G.729 call typed on its keyboard
+//                     (xdotool) through the relay to SIPp
 //   pjsua in call     pjsua calling the same SIPp directly
-// SIPp answers with G.729 and echoes the RTP it receives (-rtp_echo). Every
-// phase is measured for the same number of seconds after it has settled.
+// SIPp is the registrar (expiry 300 s for both) and answers calls with G.729,
+// echoing the RTP it receives (-rtp_echo). Every phase is measured for the
+// same number of seconds after it has settled.
 //
-// Usage: qzv_cpu_bench [--seconds N] [--pjsua PATH] [--threads]
+// Usage: qzv_cpu_bench [--seconds N] [--pjsua PATH] [--before PATH] [--threads]
 //   --seconds  length of each measurement (default 60)
 //   --pjsua    the pjsua to run; by default it is built on demand from the
 //              stack's kept source by bench/cpu/build-pjsua.sh
+//   --before   another build of the program (say, of the main branch) to
+//              measure the same way, side by side
 //   --threads  also print the wake-ups per second and CPU of each
 //              thread name
 #include "carried_files.h"
@@ -37,6 +43,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,10 +52,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// The registration expiry of the program's account and of pjsua, seconds.
+constexpr int kBenchRegExpiry = 300;
 
 // ---- Measuring a process from /proc ----
 
@@ -180,50 +191,62 @@ struct Bench {
         return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
     }
 
-    static int AnsweredOfLastCall() {
-        int answered = -1;
-        DbQuery("select answered from history order by id desc limit 1", {},
-                [&answered](const DbRow& row) { row.ReadInt("answered", answered); });
-        return answered;
+    static int LastCallId() {
+        int id = 0;
+        DbQuery("select max(id) as id from history", {}, [&id](const DbRow& row) { row.ReadInt("id", id); });
+        return id;
     }
 
-    // The program as a user starts it, its window found on the X server.
-    bool StartProgram(QProcess& program, QString& window) {
+    static bool CallAnsweredAfter(int id) {
+        int answered = 0;
+        DbQuery("select count(*) as answered from history where id > ? and answered = 1",
+                {std::to_string(id)}, [&answered](const DbRow& row) { row.ReadInt("answered", answered); });
+        return answered > 0;
+    }
+
+    // The program as a user starts it, its window found on the X server,
+    // registered once its REGISTER has passed the relay and the answer had
+    // time to come back.
+    bool StartProgram(const QString& path, QProcess& program, QString& window) {
+        const qsizetype relayed = relay.logLines().size();
         program.setProcessEnvironment(DisplayEnvironment());
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(QZV_PROGRAM), {});
+        program.start(path, {});
         if (!program.waitForStarted(5000))
             return false;
         window = XDoTool({"search", "--sync", "--name", "KORVEL QZV T47"}).section(u'\n', 0, 0);
-        return !window.isEmpty();
+        if (window.isEmpty() || !WaitFor([&] { return relay.logLines().size() > relayed; }, 20s)) {
+            std::fprintf(stderr, "program: no window or no registration\n%s\n",
+                         program.readAll().constData());
+            StopChildProcess(program);
+            return false;
+        }
+        Wait(2s);
+        return true;
     }
 
-    std::optional<Usage> ProgramAtRest() {
+    std::optional<Usage> ProgramAtRest(const QString& path) {
         QProcess program;
         QString window;
-        if (!StartProgram(program, window))
+        if (!StartProgram(path, program, window))
             return std::nullopt;
-        Wait(3s); // the start-up timer and the first status ticks
+        Wait(1s); // the first status ticks after the registration
         const Usage usage = Measure(static_cast<pid_t>(program.processId()), length);
         StopChildProcess(program);
         return usage;
     }
 
-    std::optional<Usage> ProgramInCall() {
+    std::optional<Usage> ProgramInCall(const QString& path) {
         QProcess program;
         QString window;
-        if (!StartProgram(program, window))
+        const int lastCall = LastCallId();
+        if (!StartProgram(path, program, window))
             return std::nullopt;
-        // Registered once the REGISTER has passed the relay and its answer
-        // had time to come back.
-        if (!WaitFor([this] { return !relay.logLines().isEmpty(); }, 20s))
-            return std::nullopt;
-        Wait(2s);
         XDoTool({"windowfocus", "--sync", window});
         XDoTool({"type", "--delay", "80", "1001"});
         XDoTool({"key", "Return"});
         // Connected: the call's history row is marked answered.
-        if (!WaitFor([] { return AnsweredOfLastCall() == 1; }, 20s)) {
+        if (!WaitFor([lastCall] { return CallAnsweredAfter(lastCall); }, 20s)) {
             std::fprintf(stderr, "program: the call did not connect\n%s\n", program.readAll().constData());
             return std::nullopt;
         }
@@ -247,7 +270,10 @@ struct Bench {
     //   start-up and never closes it until a call has ended, whereas the
     //   program runs it only while a call has media; at rest pjsua runs
     //   without any sound device, which is how its own idle auto-close leaves
-    //   it.
+    //   it;
+    // - at rest it registers with SIPp directly (no cipher relay), with the
+    //   program's expiry and pjsua's keep-alive default, which is the
+    //   program's too (15 s).
     QStringList PjsuaArgs(bool inCall) const {
         QStringList args{QStringLiteral("--quality=%1").arg(kMediaQuality),
                          QStringLiteral("--clock-rate=%1").arg(kConferenceClockRate),
@@ -260,9 +286,15 @@ struct Bench {
                          QStringLiteral("--app-log-level=3")};
         if (kMediaNoVad)
             args << QStringLiteral("--no-vad");
+        const QString sippAddress = QString::fromStdString(sipp.address());
         if (inCall)
             args << QStringLiteral("--null-audio") << QStringLiteral("--max-calls=1")
-                 << QStringLiteral("sip:1001@%1").arg(QString::fromStdString(sipp.address()));
+                 << QStringLiteral("sip:1001@%1").arg(sippAddress);
+        else
+            args << QStringLiteral("--registrar=sip:%1").arg(sippAddress)
+                 << QStringLiteral("--id=sip:801@%1").arg(sippAddress) << QStringLiteral("--realm=*")
+                 << QStringLiteral("--username=801") << QStringLiteral("--password=pw")
+                 << QStringLiteral("--reg-timeout=%1").arg(kBenchRegExpiry);
         return args;
     }
 
@@ -280,7 +312,7 @@ struct Bench {
             output += pjsua.readAll();
             return output.contains(text);
         };
-        const char* ready = inCall ? "state changed to CONFIRMED" : "Ready:";
+        const char* ready = inCall ? "state changed to CONFIRMED" : "registration success";
         if (!WaitFor([&] { return seen(ready) || pjsua.state() == QProcess::NotRunning; }, 20s) ||
             !seen(ready)) {
             std::fprintf(stderr, "pjsua did not get ready:\n%s\nSIPp:\n%s\n%s\n", output.constData(),
@@ -321,11 +353,16 @@ void PrintRatio(const char* what, const std::optional<Usage>& program, const std
                 program->wakeupsPerSecond / pjsua->wakeupsPerSecond);
 }
 
+// The threads of one phase, the busiest waker first.
 void PrintThreads(const char* what, const std::optional<Usage>& usage) {
     if (!usage)
         return;
+    std::vector<std::pair<std::string, std::pair<double, double>>> rows(usage->byThreadName.begin(),
+                                                                        usage->byThreadName.end());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
     std::printf("  %s:", what);
-    for (const auto& [name, figures] : usage->byThreadName)
+    for (const auto& [name, figures] : rows)
         std::printf("  %s %.1f/s %.2f%%", name.c_str(), figures.first, figures.second);
     std::printf("\n");
 }
@@ -336,16 +373,20 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Bench bench;
     bool threads = false;
+    QString before;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc)
             bench.length = std::chrono::seconds(std::max(1, std::atoi(argv[++i])));
         else if (arg == "--pjsua" && i + 1 < argc)
             bench.pjsuaPath = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--before" && i + 1 < argc)
+            before = QString::fromLocal8Bit(argv[++i]);
         else if (arg == "--threads")
             threads = true;
         else {
-            std::fprintf(stderr, "usage: %s [--seconds N] [--pjsua PATH] [--threads]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds N] [--pjsua PATH] [--before PATH] [--threads]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -379,11 +420,15 @@ int main(int argc, char** argv) {
     }
 
     // The per-user folder as the program finds it: the carried files, free
-    // ports and, for the call, the account.
+    // ports and the account.
     PrepareUserFiles();
     OpenDatabase();
-    if (!g_db || !DbExec("update system set local_sip_port = ?, local_rtp_port_start = ?",
-                         {std::to_string(PickFreeUdpPort()), std::to_string(PickFreeUdpPort())})) {
+    if (!g_db ||
+        !DbExec("update system set local_sip_port = ?, local_rtp_port_start = ?",
+                {std::to_string(PickFreeUdpPort()), std::to_string(PickFreeUdpPort())}) ||
+        !DbExec("insert into account (reg_srv, reg_user, reg_pwd, reg_timeout, is_enable, is_default) "
+                "values (?, '801', 'pw', ?, 1, 1)",
+                {bench.relay.address(), std::to_string(kBenchRegExpiry)})) {
         std::fprintf(stderr, "the program's database could not be prepared\n");
         return 1;
     }
@@ -393,30 +438,44 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::system("cut -d' ' -f1-3 /proc/loadavg");
 
-    const std::optional<Usage> programRest = bench.ProgramAtRest();
+    const QString program = QStringLiteral(QZV_PROGRAM);
+    const bool withBefore = !before.isEmpty();
+    std::optional<Usage> beforeRest;
+    std::optional<Usage> beforeCall;
+    if (withBefore)
+        beforeRest = bench.ProgramAtRest(before);
+    const std::optional<Usage> programRest = bench.ProgramAtRest(program);
     const std::optional<Usage> pjsuaRest = bench.Pjsua(false);
-    DbExec("insert into account (reg_srv, reg_user, reg_pwd, reg_timeout, is_enable, is_default) "
-           "values (?, '801', 'pw', '300', 1, 1)",
-           {bench.relay.address()});
-    const std::optional<Usage> programCall = bench.ProgramInCall();
+    if (withBefore)
+        beforeCall = bench.ProgramInCall(before);
+    const std::optional<Usage> programCall = bench.ProgramInCall(program);
     const std::optional<Usage> pjsuaCall = bench.Pjsua(true);
 
     std::printf("%-16s %14s %14s\n", "", "CPU % of core", "wake-ups/s");
+    if (withBefore)
+        PrintRow("before in call", beforeCall);
     PrintRow("program in call", programCall);
     PrintRow("pjsua in call", pjsuaCall);
     PrintRatio("ratio in call", programCall, pjsuaCall);
+    if (withBefore)
+        PrintRow("before at rest", beforeRest);
     PrintRow("program at rest", programRest);
     PrintRow("pjsua at rest", pjsuaRest);
     PrintRatio("ratio at rest", programRest, pjsuaRest);
     if (threads) {
         std::printf("by thread name, wake-ups/s and CPU %% of a core:\n");
+        if (withBefore)
+            PrintThreads("before in call", beforeCall);
         PrintThreads("program in call", programCall);
         PrintThreads("pjsua in call", pjsuaCall);
+        if (withBefore)
+            PrintThreads("before at rest", beforeRest);
         PrintThreads("program at rest", programRest);
         PrintThreads("pjsua at rest", pjsuaRest);
     }
     std::printf("machine load at end: ");
     std::fflush(stdout);
     std::system("cut -d' ' -f1-3 /proc/loadavg");
-    return programRest && pjsuaRest && programCall && pjsuaCall ? 0 : 1;
+    const bool beforeOk = !withBefore || (beforeRest && beforeCall);
+    return beforeOk && programRest && pjsuaRest && programCall && pjsuaCall ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "stack.h"
 #include "telephony_host.h"
 #include "udp_ports.h"
+#include "wait_for.h"
 
 #include <QApplication>
 #include <arpa/inet.h>
@@ -16,7 +17,6 @@
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -44,19 +44,19 @@ void Probe(void*) {
     g_workerHasCrashStack = has ? 2 : 1;
 }
 
-// Waits (up to about five seconds) until the worker has taken the datagram
-// through our transport, judged by the alternate stack it then has.
+// Waits (up to about a minute) until the worker runs a timer of ours with an
+// alternate signal stack in place. The waits run the Qt loop, as the
+// program's UI thread does, so that the worker is woken for the timer.
 bool WaitForWorkerCrashStack() {
     using namespace std::chrono_literals;
     for (int attempt = 0; attempt < 50; ++attempt) {
         g_workerHasCrashStack = 0;
         if (pjsua_schedule_timer2(&Probe, nullptr, 0) != PJ_SUCCESS)
             return false;
-        for (int wait = 0; wait < 100 && g_workerHasCrashStack == 0; ++wait)
-            std::this_thread::sleep_for(10ms);
+        WaitFor([] { return g_workerHasCrashStack != 0; }, 1s);
         if (g_workerHasCrashStack == 2)
             return true;
-        std::this_thread::sleep_for(100ms);
+        PumpEventsFor(100ms);
     }
     return false;
 }
@@ -100,6 +100,6 @@ int main(int argc, char** argv) {
     WaitForWorkerCrashStack();
     if (pjsua_schedule_timer2(&Overflow, nullptr, 0) != PJ_SUCCESS)
         return 6;
-    std::this_thread::sleep_for(20s);
+    PumpEventsFor(20s);
     return 2; // not crashed
 }
