@@ -9,8 +9,9 @@
    pjsua); the stack's own refusal when every slot is taken is only a
    backstop. */
 #define PJSUA_MAX_CALLS 35
-/* Handles of each ioqueue (the media endpoint's RTP/RTCP sockets, the SIP
-   endpoint's transports). A closed socket's handle only returns to the free
+/* Handles of the SIP endpoint's ioqueue, which the program's one worker
+   polls for everything: the SIP transport, the calls' RTP/RTCP sockets and
+   the worker's wake-up socket. A closed socket's handle only returns to the free
    list PJ_IOQUEUE_KEY_FREE_DELAY (500 ms) after it was unregistered, so the
    table must hold the live calls' sockets (3 lines x at most
    PJMEDIA_MAX_SDP_MEDIA streams x RTP and RTCP = 96) plus every socket of
