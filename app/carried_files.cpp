@@ -39,11 +39,6 @@ bool CanOpenForReading(const std::string& path) {
 }
 
 // Anything at the path counts, even a dangling link or a folder.
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
 // Journals whose database is gone would be played into a new database at
 // their name: they are kept aside first.
 bool KeepLeftoverJournalsAside(const std::string& path) {
@@ -62,7 +57,7 @@ bool WriteCarriedFile(const std::string& path, CarriedResource resource) {
     const bool database = resource == CarriedResource::TemplateDatabase;
     // The database holds the account passwords.
     const mode_t mode = database ? 0600 : 0644;
-    if ((!database || Exists(path) || KeepLeftoverJournalsAside(path)) &&
+    if ((!database || PathExists(path) || KeepLeftoverJournalsAside(path)) &&
         ReplaceFileWith(path, bytes.constData(), static_cast<size_t>(bytes.size()), mode))
         return true;
     const int error = errno;
@@ -76,7 +71,7 @@ bool ExtractResourceFile(const std::string& path, CarriedResource resource, bool
         // The user's database is never replaced, not even when it cannot be
         // read: opening the database deals with such a file.
         const bool keep =
-            resource == CarriedResource::TemplateDatabase ? Exists(path) : CanOpenForReading(path);
+            resource == CarriedResource::TemplateDatabase ? PathExists(path) : CanOpenForReading(path);
         if (keep)
             return true;
     }

@@ -15,7 +15,6 @@
 #include <climits>
 #include <cstring>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -78,11 +77,6 @@ void ShowMissingConfigData() {
                    MsgIcon::Error);
 }
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
 // Opens a file already found to be the program's, for reading only when the
 // run writes nothing.
 sqlite3* OpenOwnDatabase(const std::string& path) {
@@ -135,7 +129,7 @@ void ReportUnusableFile(const std::string& path, const std::string& problem, con
 // never changed: it is kept aside under a new name with its journals, or left
 // where it is when the run cannot write.
 sqlite3* OpenUsableDatabase(const std::string& path) {
-    if (!Exists(path)) {
+    if (!PathExists(path)) {
         // A run that cannot write has said so; nothing more is shown.
         if (StorageReadOnly())
             return nullptr;

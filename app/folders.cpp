@@ -62,3 +62,8 @@ void FindProgramFolders() {
 std::string UserFilePath(const char* fileName) {
     return g_appDataDir + "/" + fileName;
 }
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}

@@ -10,3 +10,7 @@ void FindProgramFolders();
 
 // A per-user file's path: g_appDataDir and the name joined by one '/'.
 std::string UserFilePath(const char* fileName);
+
+// Whether anything has that name: a file, a folder, or a link, even one that
+// points nowhere.
+bool PathExists(const std::string& path);

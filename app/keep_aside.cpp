@@ -1,23 +1,19 @@
 #include "keep_aside.h"
 
+#include "folders.h"
+
 #include <QDateTime>
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
 // The journals first, the file itself last.
 const char* const kParts[] = {"-journal", "-wal", "-shm", ""};
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
 bool NameIsFree(const std::string& name) {
     for (const char* part : kParts)
-        if (Exists(name + part))
+        if (PathExists(name + part))
             return false;
     return true;
 }
@@ -38,7 +34,7 @@ std::string KeepAside(const std::string& path, std::vector<std::string>& moved) 
     const std::string aside = FreeName(path);
     std::vector<const char*> done;
     for (const char* part : kParts) {
-        if (!Exists(path + part))
+        if (!PathExists(path + part))
             continue;
         if (rename((path + part).c_str(), (aside + part).c_str()) != 0) {
             const int error = errno;
