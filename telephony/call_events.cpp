@@ -98,8 +98,7 @@ int LineOfEndedCall(const CallReport& report) {
     if (line == -1 || !TelephonyRunning())
         return line;
     pjsua_call_info info;
-    if (pjsua_call_get_info(report.callId, &info) == PJ_SUCCESS &&
-        std::string_view(info.call_id.ptr, static_cast<std::size_t>(info.call_id.slen)) != report.sipCallId)
+    if (pjsua_call_get_info(report.callId, &info) == PJ_SUCCESS && SipCallIdOf(info) != report.sipCallId)
         return -1;
     return line;
 }
@@ -302,7 +301,7 @@ void OnCallState(pjsua_call_id callId, pjsip_event*) {
     report.state = info.state;
     report.lastStatus = info.last_status;
     report.line = FindLineOfCall(callId);
-    report.sipCallId.assign(info.call_id.ptr, static_cast<std::size_t>(info.call_id.slen));
+    report.sipCallId = SipCallIdOf(info);
 
     // History rows are written here, not on the UI thread, so that a call
     // ended by the stack's shutdown still gets its length.

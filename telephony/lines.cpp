@@ -112,6 +112,10 @@ int FindLineOfCall(pjsua_call_id callId) {
     return -1;
 }
 
+std::string SipCallIdOf(const pjsua_call_info& info) {
+    return std::string(info.call_id.ptr, static_cast<std::size_t>(info.call_id.slen));
+}
+
 int ClaimLineForIncomingCall(pjsua_call_id callId) {
     const int current = g_currentLine;
     int idle = -1;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <string>
 
 // What a line remembers while another line is shown.
 struct LineRecord {
@@ -37,6 +38,9 @@ void DialOrAnswer();
 // Body of the main window's hang-up action.
 void HangUpCurrentLine();
 int FindLineOfCall(pjsua_call_id callId);
+// The call's SIP Call-ID: unlike the stack's call ids, never given to
+// another call.
+std::string SipCallIdOf(const pjsua_call_info& info);
 void SetLineIcon(int n, int kind);
 int CurrentCallDuration();
 

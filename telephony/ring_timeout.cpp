@@ -23,10 +23,6 @@ struct RingingLine {
 
 std::array<RingingLine, kLineCount> g_ringing;
 
-std::string SipCallIdOf(const pjsua_call_info& info) {
-    return std::string(info.call_id.ptr, static_cast<std::size_t>(info.call_id.slen));
-}
-
 // Runs on the UI thread, where calls are answered too: a call the user
 // answers is past ringing by the time this looks at it.
 void EndUnansweredCall(int line) {
