@@ -5,6 +5,7 @@
 #include "sip_callbacks.h"
 
 #include <array>
+#include <atomic>
 
 // The stack's call slots hold the lines and, beyond them, the calls still
 // ending on the wire (scripts/pj-config_site.h).
@@ -13,6 +14,8 @@ static_assert(PJSUA_MAX_CALLS > kLineCount, "call slots beyond the lines");
 namespace {
 
 pj_bool_t OnRxRequest(pjsip_rx_data* rdata);
+
+std::atomic<bool> g_closed{false};
 
 // Just ahead of pjsua's own module: after the transaction and dialog layers,
 // so that retransmissions and requests inside a call never reach it.
@@ -124,6 +127,12 @@ pj_bool_t OnRxRequest(pjsip_rx_data* rdata) {
     if (msg->line.req.method.id != PJSIP_INVITE_METHOD || !rdata->msg_info.to ||
         rdata->msg_info.to->tag.slen != 0)
         return PJ_FALSE;
+    // The program is ending: no call is taken or booked any more, as pjsua
+    // itself answers while it shuts down.
+    if (g_closed) {
+        RespondStateless(rdata, PJSIP_SC_TEMPORARILY_UNAVAILABLE, nullptr);
+        return PJ_TRUE;
+    }
     if (!OfferAcceptable(rdata)) {
         RefuseOffer(rdata);
         return PJ_TRUE;
@@ -140,6 +149,11 @@ pj_bool_t OnRxRequest(pjsip_rx_data* rdata) {
 
 } // namespace
 
+void CloseIncomingCallGate() {
+    g_closed = true;
+}
+
 pj_status_t RegisterIncomingCallGate() {
+    g_closed = false;
     return pjsip_endpt_register_module(pjsua_get_pjsip_endpt(), &g_gate);
 }

@@ -2,9 +2,11 @@
 
 #include "call_setting.h"
 #include "crash_stack.h"
+#include "freed_memory.h"
 #include "incoming_call_gate.h"
 #include "main_window_hooks.h"
 #include "media_settings.h"
+#include "media_worker.h"
 #include "message_box.h"
 #include "red_codec.h"
 #include "settings.h"
@@ -92,8 +94,12 @@ void SetCodecPriorities() {
 }
 
 // The redundant G.729 codec learns each stream's negotiated payload types.
+// The stack has just started reading the call's RTP/RTCP sockets (it does
+// so when the media starts, right before the stream is made): the media
+// worker's next poll watches them.
 void OnStreamPrecreate(pjsua_call_id, pjsua_on_stream_precreate_param* param) {
     ProvideCrashStack();
+    WakeMediaWorker();
     RedOnStreamPrecreate(param);
 }
 
@@ -102,6 +108,11 @@ void OnCallSdpCreated(pjsua_call_id, pjmedia_sdp_session* sdp, pj_pool_t* pool,
     ProvideCrashStack();
     RefuseNonAudioStreams(sdp, pool, remote);
     RedOnCallSdpCreated(sdp, pool, remote);
+}
+
+void StopWorkers() {
+    StopSipWorker();
+    StopMediaWorker();
 }
 
 void UnregisterRedCodec() {
@@ -123,7 +134,7 @@ void UseNullSoundDevice(bool on) {
 
 void ErrorExit(const char* title, pj_status_t status) {
     pjsua_perror(kSender, title, status);
-    StopSipWorker();
+    StopWorkers();
     UnregisterRedCodec();
     pjsua_destroy();
     std::exit(1);
@@ -155,10 +166,10 @@ bool InitTelephony() {
     g_mediaConfig.clock_rate = kConferenceClockRate;
     g_mediaConfig.audio_frame_ptime = kAudioFramePtime;
     g_mediaConfig.snd_auto_close_time = kSoundAutoCloseSeconds;
-    // RTP and RTCP on the SIP endpoint's ioqueue: the media endpoint runs no
-    // thread of its own, and the program's worker below serves both.
-    g_mediaConfig.has_ioqueue = PJ_FALSE;
-    g_mediaConfig.thread_cnt = 0;
+    // RTP and RTCP on an ioqueue of their own, away from SIP; the program's
+    // media worker polls it (media_worker.h).
+    g_mediaConfig.has_ioqueue = PJ_TRUE;
+    g_mediaConfig.thread_cnt = 1;
 
     g_uaConfig.cb.on_call_state = &OnCallState;
     g_uaConfig.cb.on_incoming_call = &OnIncomingCall;
@@ -182,6 +193,8 @@ bool InitTelephony() {
     if (status != PJ_SUCCESS)
         ErrorExit("Error initializing pjsua", status);
     status = StartSipWorker();
+    if (status == PJ_SUCCESS)
+        status = StartMediaWorker();
     if (status != PJ_SUCCESS) {
         ShowFatalBox("first init error!");
         ErrorExit("Error initializing pjsua", status);
@@ -205,6 +218,7 @@ bool InitTelephony() {
     }
 
     SetCodecPriorities();
+    StartFreedMemoryTrim();
 
     pjsua_conf_adjust_rx_level(0, SliderToGain(g_settings.snd_rx_level));
     pjsua_conf_adjust_tx_level(0, SliderToGain(g_settings.snd_tx_level));
@@ -228,12 +242,19 @@ bool InitTelephony() {
     return true;
 }
 
+void StopTakingCalls() {
+    if (g_running)
+        CloseIncomingCallGate();
+}
+
 void ShutdownTelephony() {
     if (!g_running)
         return;
+    StopTakingCalls();
+    StopFreedMemoryTrim();
     // The stack's last events (hang-ups, unregistrations) are handled inside
     // pjsua_destroy on this thread, as pjsua does with its own workers.
-    StopSipWorker();
+    StopWorkers();
     UnregisterRedCodec();
     // The program's pool goes after everything the stack holds: pjsua_destroy
     // ends with the stack's pool factory, which gives back every pool still

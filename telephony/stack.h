@@ -19,6 +19,10 @@ bool InitTelephony();
 // guarded by it.
 bool TelephonyRunning();
 
+// Refuses every new incoming call from now on, without booking it (the
+// user confirmed quit).
+void StopTakingCalls();
+
 // Destroys the stack (quit), which hangs up the calls, unregisters the
 // accounts and, last, gives back the program's memory pool.
 void ShutdownTelephony();

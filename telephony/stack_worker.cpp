@@ -1,6 +1,7 @@
 #include "stack_worker.h"
 
 #include "crash_stack.h"
+#include "wake_channel.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -8,9 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,13 +21,7 @@ struct SipWorker {
     // When the worker's present wait ends at the latest, in pj_gettickcount
     // milliseconds.
     std::atomic<long long> wakeAtMs{0};
-    // The wake-up channel: a datagram socket pair whose read end sits on the
-    // stack's ioqueue. At most one wake-up datagram is on its way at a time.
-    int wakeWriteFd = -1;
-    pj_ioqueue_key_t* wakeKey = nullptr;
-    pj_ioqueue_op_key_t wakeOp{};
-    char wakeBuffer[8] = {};
-    std::atomic<bool> wakePending{false};
+    WakeChannel wake; // on the stack's ioqueue
     QMetaObject::Connection uiAwake;
     QMetaObject::Connection uiAboutToBlock;
 };
@@ -52,29 +44,6 @@ bool NextTimerMs(long long& at) {
     if (found)
         at = PJ_TIME_VAL_MSEC(next);
     return found;
-}
-
-void Wake() {
-    if (g_worker.wakePending.exchange(true))
-        return;
-    const char byte = 0;
-    if (send(g_worker.wakeWriteFd, &byte, 1, MSG_DONTWAIT) != 1)
-        g_worker.wakePending = false;
-}
-
-void OnWakeRead(pj_ioqueue_key_t*, pj_ioqueue_op_key_t*, pj_ssize_t bytesRead);
-
-void ArmWakeRead() {
-    pj_ssize_t size = sizeof g_worker.wakeBuffer;
-    pj_ioqueue_recv(g_worker.wakeKey, &g_worker.wakeOp, g_worker.wakeBuffer, &size, PJ_IOQUEUE_ALWAYS_ASYNC);
-}
-
-void OnWakeRead(pj_ioqueue_key_t*, pj_ioqueue_op_key_t*, pj_ssize_t bytesRead) {
-    // Cleared before the next read is armed: a wake-up sent in between waits
-    // in the socket and ends the next wait at once.
-    g_worker.wakePending = false;
-    if (bytesRead >= 0)
-        ArmWakeRead();
 }
 
 // How long the coming wait may last: until the next timer, at most the
@@ -101,35 +70,6 @@ int WorkerMain(void*) {
     return 0;
 }
 
-void CloseWakeChannel() {
-    if (g_worker.wakeKey)
-        pj_ioqueue_unregister(g_worker.wakeKey); // closes the read end
-    g_worker.wakeKey = nullptr;
-    if (g_worker.wakeWriteFd >= 0)
-        close(g_worker.wakeWriteFd);
-    g_worker.wakeWriteFd = -1;
-}
-
-pj_status_t OpenWakeChannel(pj_pool_t* pool, pj_ioqueue_t* ioqueue) {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
-        return PJ_STATUS_FROM_OS(errno);
-    g_worker.wakeWriteFd = fds[1];
-    pj_ioqueue_callback callbacks{};
-    callbacks.on_read_complete = &OnWakeRead;
-    const pj_status_t status =
-        pj_ioqueue_register_sock(pool, ioqueue, fds[0], nullptr, &callbacks, &g_worker.wakeKey);
-    if (status != PJ_SUCCESS) {
-        close(fds[0]);
-        CloseWakeChannel();
-        return status;
-    }
-    pj_ioqueue_op_key_init(&g_worker.wakeOp, sizeof g_worker.wakeOp);
-    g_worker.wakePending = false;
-    ArmWakeRead();
-    return PJ_SUCCESS;
-}
-
 } // namespace
 
 int StartSipWorker() {
@@ -148,14 +88,14 @@ int StartSipWorker() {
         return status;
     pj_timer_heap_set_lock(g_worker.timers, g_worker.timerLock, PJ_TRUE);
 
-    status = OpenWakeChannel(pool, pjsip_endpt_get_ioqueue(endpoint));
+    status = g_worker.wake.open(pool, pjsip_endpt_get_ioqueue(endpoint));
     if (status != PJ_SUCCESS)
         return status;
     g_worker.stop = false;
     status = pj_thread_create(pool, "sip_worker", &WorkerMain, nullptr, 0, 0, &g_worker.thread);
     if (status != PJ_SUCCESS) {
         g_worker.thread = nullptr;
-        CloseWakeChannel();
+        g_worker.wake.close();
         return status;
     }
     g_worker.running = true;
@@ -180,16 +120,16 @@ void StopSipWorker() {
     QObject::disconnect(g_worker.uiAboutToBlock);
     g_worker.running = false;
     g_worker.stop = true;
-    Wake();
+    g_worker.wake.wake();
     pj_thread_join(g_worker.thread);
     pj_thread_destroy(g_worker.thread);
     g_worker.thread = nullptr;
-    CloseWakeChannel();
+    g_worker.wake.close();
 }
 
 void WakeSipWorker() {
     if (g_worker.running)
-        Wake();
+        g_worker.wake.wake();
 }
 
 void WakeSipWorkerForNewTimers() {
@@ -197,5 +137,5 @@ void WakeSipWorkerForNewTimers() {
         return;
     long long next = 0;
     if (NextTimerMs(next) && next < g_worker.wakeAtMs)
-        Wake();
+        g_worker.wake.wake();
 }

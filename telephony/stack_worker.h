@@ -1,9 +1,9 @@
 #pragma once
 
-// The SIP stack's one worker thread, "sip_worker". It handles every datagram
-// (SIP and, since the media endpoint shares the SIP endpoint's ioqueue, RTP
-// and RTCP) and every timer of the stack, and the stack's callbacks are
-// entered on it. Between events it sleeps: its wait ends with the next
+// The SIP stack's one worker thread, "sip_worker". It handles every SIP
+// datagram and every timer of the stack, and the stack's callbacks are
+// entered on it; a call's RTP and RTCP are the media worker's
+// (media_worker.h). Between events it sleeps: its wait ends with the next
 // datagram, with the stack's next timer, or after kSipWorkerLongestWaitMs.
 //
 // A timer that another thread schedules while the worker sleeps would only
@@ -11,8 +11,7 @@
 // calls, checks for such a timer whenever its event loop goes idle and wakes
 // the worker if the timer is due before the worker would wake anyway. The
 // same holds for a socket put on the stack's ioqueue by another thread: the
-// present wait does not watch it yet. A call's media sockets come with the
-// INVITE's timers; whoever adds another socket wakes the worker itself.
+// present wait does not watch it yet; whoever adds one wakes the worker.
 
 // Starts the worker once pjsua_init has made the stack (UI thread, no other
 // thread using the stack yet). Returns the stack's status.

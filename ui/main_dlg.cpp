@@ -129,6 +129,8 @@ void CMainDlgWnd::Quit() {
                        MsgIcon::Question) != MsgResult::Yes)
         return;
 
+    // Callers who come while the program ends are neither taken nor booked.
+    StopTakingCalls();
     SaveSettingsAndAccounts();
 
     // Key tone first, while the conference bridge it plays in still exists.
