@@ -2,41 +2,37 @@
 
 #include <QTimer>
 #include <malloc.h>
-#include <pjsua-lib/pjsua.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 std::unique_ptr<QTimer> g_timer;
-// The most the stack's pools held since the last trim.
-pj_size_t g_peakUsed = 0;
+// The free memory the allocator kept at the last trim, or less since, when
+// some of it was taken again.
+std::size_t g_keptFree = 0;
 
-pj_size_t StackPoolsInUse() {
-    // pjsua's pool factory is its caching pool's.
-    auto* pools = reinterpret_cast<pj_caching_pool*>(pjsua_get_pool_factory());
-    pj_lock_acquire(pools->lock);
-    const pj_size_t used = pools->used_size;
-    pj_lock_release(pools->lock);
-    return used;
+std::size_t KeptFree() {
+    return mallinfo2().fordblks;
 }
 
 void Check() {
-    const pj_size_t used = StackPoolsInUse();
-    if (used >= g_peakUsed) {
-        g_peakUsed = used;
+    const std::size_t kept = KeptFree();
+    if (kept < g_keptFree + kFreedMemoryTrimBytes) {
+        g_keptFree = std::min(g_keptFree, kept);
         return;
     }
-    if (g_peakUsed - used < kFreedMemoryTrimBytes)
-        return;
+    // The pages stay counted as free memory of the allocator's, but no
+    // longer take room in the system's.
     malloc_trim(0);
-    g_peakUsed = used;
+    g_keptFree = kept;
 }
 
 } // namespace
 
 void StartFreedMemoryTrim() {
-    g_peakUsed = StackPoolsInUse();
+    g_keptFree = KeptFree();
     g_timer = std::make_unique<QTimer>();
     QObject::connect(g_timer.get(), &QTimer::timeout, &Check);
     g_timer->start(kFreedMemoryCheckMs);

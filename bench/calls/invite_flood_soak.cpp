@@ -1,6 +1,6 @@
 // Floods the program with INVITEs from SIPp (through the cipher relay) as
 // fast as SIPp can send them while the program answers, and reports the
-// process's resident memory (before, its peak, after) and open descriptors
+// process's resident memory (before, its peak, after, a minute after) and open descriptors
 // before and after, the stack's pools in use before, after and once the
 // stack's transactions have ended, the rate reached and the longest stall of
 // the UI thread's event loop.
@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double seconds = static_cast<double>(flood.elapsed()) / 1000.0;
+    QElapsedTimer sinceFlood;
+    sinceFlood.start();
     tick.stop();
     callersRelay.stop(); // its pipes were not open before either
     // Ended calls give their sockets back; let the stack's timers run out.
@@ -179,6 +181,9 @@ int main(int argc, char** argv) {
     const double settledSeconds = static_cast<double>(settling.elapsed()) / 1000.0;
     const std::size_t poolsSettled = StackPoolsInUse();
     const long rssSettled = ResidentKilobytes();
+    // What the program gives back within a minute of the flood's end.
+    PumpEventsFor(std::chrono::milliseconds(std::max<qint64>(0, 60000 - sinceFlood.elapsed())));
+    const long rssMinuteLater = ResidentKilobytes();
 
     const int ringing = CountLogLines(log, "ringing");
     const int busy = CountLogLines(log, "busy");
@@ -191,6 +196,8 @@ int main(int argc, char** argv) {
                 PeakResidentKilobytes(), rssAfter, rssAfter - rssBefore);
     std::printf("stack pools in use before %zu, after %zu, %.0f s later %zu (RSS then %ld kB)\n", poolsBefore,
                 poolsAfter, settledSeconds, poolsSettled, rssSettled);
+    std::printf("RSS a minute after the flood: %ld kB (%+ld kB against before)\n", rssMinuteLater,
+                rssMinuteLater - rssBefore);
     std::printf("open descriptors before %lld, after %lld\n", static_cast<long long>(fdsBefore.size()),
                 static_cast<long long>(fdsAfter.size()));
     QStringList added = fdsAfter;
