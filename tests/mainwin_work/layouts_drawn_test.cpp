@@ -20,7 +20,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
-#include <iostream>
 
 using namespace std::chrono_literals;
 
@@ -435,7 +434,8 @@ TEST_F(LayoutsDrawnTest, AboutBoxSpeaksTheProgramsLanguage) {
     EXPECT_TRUE(chinese(lines.last())) << lines.last().toStdString();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_TRUE(chinese(buttons.first())) << buttons.first().toStdString();
-    std::cout << "about box title: \"" << title.toStdString() << "\"\n";
+    // An empty caption shows as the program's name on X11.
+    RecordProperty("about_box_title", title.toStdString());
 }
 
 } // namespace
