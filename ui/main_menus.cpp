@@ -51,7 +51,7 @@ std::vector<MenuEntry> OutgoingMenuEntries() {
 QString AboutText() {
     return QString::fromLatin1(kProgramVersion) +
            QStringLiteral("\nSIP softphone for PBQ IP PBX devices.\n"
-                          "Free software under the GNU General Public License, version 3 or later.");
+                          "本软件是自由软件，依据 GNU 通用公共许可证第 3 版或更新版本发布。");
 }
 
 void CMainDlgWnd::ShowMainMenu() {

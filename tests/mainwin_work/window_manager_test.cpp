@@ -5,7 +5,7 @@
 // the screen shows of the windows: buttons under the real pointer, caption
 // buttons without magenta, the number display. Screenshots go to the build
 // folder.
-#include "main_window_fixture.h"
+#include "window_manager_fixture.h"
 
 #include "controls.h"
 #include "dlg_addr.h"
@@ -15,10 +15,6 @@
 #include "wait_for.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QGuiApplication>
-#include <QProcess>
-#include <QScreen>
 #include <chrono>
 #include <functional>
 #include <ostream>
@@ -26,72 +22,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs xdotool against the test's own X server; its output.
-QString XDoTool(const QStringList& args) {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), args);
-    tool.waitForFinished(15000);
-    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-}
-
-class WindowManagerTest : public MainWindowTest {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"))
-            << "runs on an X server: under_window_manager.sh";
-        MainWindowTest::SetUp();
-    }
-
-    void TearDown() override {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<SkinWindow*>(widget) && widget != window_)
-                delete widget;
-        MainWindowTest::TearDown();
-    }
-
-    void Start() {
-        ASSERT_NO_FATAL_FAILURE(CreateWindow());
-        ASSERT_NO_FATAL_FAILURE(WaitForStartup());
-        window_->activateWindow();
-        ASSERT_TRUE(InFront());
-    }
-
-    QString WindowId() const { return QString::number(window_->winId()); }
-
-    // Mapped and viewable on the X server, as the window manager left it.
-    bool Viewable() const {
-        return XDoTool({"search", "--onlyvisible", "--name", "KORVEL QZV T47"})
-            .split(u'\n')
-            .contains(WindowId());
-    }
-
-    // Shown, not minimised, the active window, and still so a moment later
-    // (a window manager iconifies a window some time after it was mapped).
-    bool InFront() {
-        auto front = [this] {
-            return window_->isVisible() && !window_->isMinimized() && window_->isActiveWindow();
-        };
-        if (!WaitFor(front, 3s))
-            return false;
-        PumpEventsFor(400ms);
-        return front() && Viewable();
-    }
-
-    bool Hidden() {
-        if (!WaitFor([this] { return !window_->isVisible(); }, 3s))
-            return false;
-        PumpEventsFor(400ms);
-        return !window_->isVisible() && !Viewable();
-    }
-
-    bool Minimised() {
-        if (!WaitFor([this] { return window_->isMinimized(); }, 3s))
-            return false;
-        PumpEventsFor(400ms);
-        return window_->isMinimized() && !Viewable();
-    }
-};
 
 // What happens to the window before the tray icon is clicked.
 enum class Before {
@@ -146,19 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TrayCase{"MinimisedWithoutATray", Before::MinimisedWithoutTray},
                       TrayCase{"RestoredByTheDesktopThenHidden", Before::RestoredByDesktopAndHidden}),
     [](const ::testing::TestParamInfo<TrayCase>& p) { return std::string(p.param.name); });
-
-// What the X server shows of a control, and the same enlarged for a person to
-// look at in the build folder's screenshots.
-QImage OnScreen(const QWidget* widget, const QRect& area, const QString& screenshot, int zoom = 1) {
-    const QRect global(widget->mapToGlobal(area.topLeft()), area.size());
-    const QImage shown = QGuiApplication::primaryScreen()
-                             ->grabWindow(0, global.x(), global.y(), global.width(), global.height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
-    QDir().mkpath(QStringLiteral(QZV_SCREENSHOT_DIR));
-    shown.scaled(shown.size() * zoom).save(QStringLiteral(QZV_SCREENSHOT_DIR "/") + screenshot);
-    return shown;
-}
 
 // A button under the real pointer is hot; clicked, the window hides to the
 // tray, the pointer goes elsewhere, and the window brought back shows the

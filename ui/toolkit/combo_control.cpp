@@ -84,6 +84,9 @@ Combo::Combo(QWidget* parent)
                            this, [this] { PreparePopup(); }, [this] { PlacePopup(); })) {
     box_->installEventFilter(this);
     setFocusProxy(box_);
+    // The box has no menu of its own: a right-click on it is the window's,
+    // as on any other control that is not a text field.
+    box_->setContextMenuPolicy(Qt::NoContextMenu);
     box_->setItemDelegate(new MarkupItemDelegate(this));
     // Only a user's choice counts; index changes from filling or clearing the
     // Qt box are not selections.

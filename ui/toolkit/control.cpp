@@ -273,10 +273,11 @@ TextPlacement Control::GetTextPlacement() const {
 }
 
 void Control::PaintBorder(QPainter& painter) {
-    if (borderSize_ <= 0 || !borderColor_.isValid())
+    if (!HasBorder())
         return;
     QPen pen(borderColor_);
     pen.setWidth(borderSize_);
+    pen.setJoinStyle(Qt::MiterJoin); // square corners, also for borders wider than a pixel
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     const qreal half = borderSize_ / 2.0;

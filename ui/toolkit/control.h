@@ -63,6 +63,11 @@ public:
 
     QString GetBkImage() const { return bkImage_; }
     void SetBkImage(const QString& image);
+    // The border drawn around the control: bordersize pixels in bordercolor,
+    // nothing without both.
+    int GetBorderSize() const { return borderSize_; }
+    QColor GetBorderColor() const { return borderColor_; }
+    bool HasBorder() const { return borderSize_ > 0 && borderColor_.isValid(); }
 
     // Layout settings (0 = take what the container gives).
     int GetFixedWidth() const { return fixedWidth_; }

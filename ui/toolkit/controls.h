@@ -146,6 +146,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void PlaceLineEdit();
     QLineEdit* edit_;
 };
 
@@ -200,7 +201,12 @@ private:
 };
 
 // Slider: SetValue clamps and raises nothing; "valuechanged" (wParam the value)
-// comes when the user releases the thumb or steps it with keys or clicks.
+// comes when the user releases the thumb or steps it with keys, the wheel or
+// clicks on the rail. With pictures (foreimage, thumbimage, thumbhotimage,
+// thumbpushedimage) it draws itself: bkimage along the whole rail, foreimage
+// over the part before the thumb, and the thumb at thumbsize (10,10 when not
+// given), hot while the pointer is over the slider and pushed while it is
+// dragged. Without them Qt draws it.
 class Slider : public Control {
     Q_OBJECT
 public:
@@ -214,16 +220,30 @@ public:
     int GetMaxValue() const;
     void SetMinValue(int value);
     void SetMaxValue(int value);
-    QSlider* QtSlider() const { return slider_; }
+    QSlider* QtSlider() const;
+    // True when the layout gives the slider pictures to draw itself with.
+    bool DrawsItself() const;
+    QSize GetThumbSize() const { return thumbSize_; }
+    // Where the thumb is drawn and grabbed, in the slider's coordinates.
+    QRect GetThumbRect() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void PaintStatusImage(QPainter& painter) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    QSlider* slider_;
+    void SetHot(bool hot);
+    class Input;
+    Input* slider_;
     int pressValue_ = 0;
     bool stepPending_ = false;
+    bool hot_ = false;
+    QSize thumbSize_{10, 10};
+    QString foreImage_, thumbImage_, thumbHotImage_, thumbPushedImage_;
 };
 
 // A meter: values outside min..max are clamped, never ignored.

@@ -56,6 +56,8 @@ void Edit::SetAttribute(const QString& name, const QString& value) {
         SetPasswordMode(ParseBool(value));
     else {
         Control::SetAttribute(name, value);
+        if (name == "bordersize" || name == "bordercolor" || name == "textpadding")
+            PlaceLineEdit();
         if (name == "font" || name == "textcolor") {
             edit_->setFont(ControlFont());
             QPalette pal = edit_->palette();
@@ -67,8 +69,18 @@ void Edit::SetAttribute(const QString& name, const QString& value) {
 
 void Edit::resizeEvent(QResizeEvent* event) {
     Control::resizeEvent(event);
-    edit_->setGeometry(rect().marginsRemoved(textPadding_));
+    PlaceLineEdit();
     edit_->setFont(ControlFont());
+}
+
+// The text field lies inside the text padding and never over the border.
+void Edit::PlaceLineEdit() {
+    QRect area = rect().marginsRemoved(textPadding_);
+    if (HasBorder()) {
+        const int border = GetBorderSize();
+        area &= rect().marginsRemoved(QMargins(border, border, border, border));
+    }
+    edit_->setGeometry(area);
 }
 
 bool Edit::eventFilter(QObject* watched, QEvent* event) {

@@ -76,7 +76,12 @@ void DrawNineSlice(QPainter& p, const QRect& dst, const QImage& img, const QMarg
 bool DrawSkinImage(QPainter& painter, const QRect& rc, const QString& value) {
     if (value.trimmed().isEmpty())
         return false;
-    const ImageSpec spec = ParseImageSpec(value);
+    return DrawSkinImage(painter, rc, ParseImageSpec(value));
+}
+
+bool DrawSkinImage(QPainter& painter, const QRect& rc, const ImageSpec& spec) {
+    if (spec.file.isEmpty())
+        return false;
     const QImage image = PreparedImage(spec);
     if (image.isNull())
         return false;

@@ -26,3 +26,4 @@ ImageSpec ParseImageSpec(const QString& value);
 // Draws the picture into the control rectangle rc. False when it cannot be
 // read from the skin archive (nothing is drawn).
 bool DrawSkinImage(QPainter& painter, const QRect& rc, const QString& value);
+bool DrawSkinImage(QPainter& painter, const QRect& rc, const ImageSpec& spec);
