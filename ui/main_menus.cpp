@@ -50,7 +50,7 @@ std::vector<MenuEntry> OutgoingMenuEntries() {
 
 QString AboutText() {
     return QString::fromLatin1(kProgramVersion) +
-           QStringLiteral("\nSIP softphone for PBQ IP PBX devices.\n"
+           QStringLiteral("\n适用于 PBQ IP PBX 设备的 SIP 软电话。\n"
                           "本软件是自由软件，依据 GNU 通用公共许可证第 3 版或更新版本发布。");
 }
 

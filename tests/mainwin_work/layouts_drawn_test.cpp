@@ -431,7 +431,8 @@ TEST_F(LayoutsDrawnTest, AboutBoxSpeaksTheProgramsLanguage) {
         return std::any_of(s.begin(), s.end(),
                            [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
     };
-    EXPECT_TRUE(chinese(lines.last())) << lines.last().toStdString();
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        EXPECT_TRUE(chinese(lines[i])) << lines[i].toStdString();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_TRUE(chinese(buttons.first())) << buttons.first().toStdString();
     // An empty caption shows as the program's name on X11.
