@@ -1,0 +1,99 @@
+// The real program killed (SIGKILL) right after a flood of callers: every
+// caller it answered is in its history when it starts again.
+#include "carried_files.h"
+#include "cipher_relay_process.h"
+#include "database.h"
+#include "sipp_process.h"
+#include "temp_data_home.h"
+#include "udp_ports.h"
+#include "wait_for.h"
+
+#include <QProcess>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int HistoryRows() {
+    int count = -1;
+    DbQuery("select count(*) as n from history", {}, [&count](const DbRow& row) { row.ReadInt("n", count); });
+    return count;
+}
+
+TEST(KilledAfterFlood, EveryAnsweredCallerIsStillBooked) {
+    constexpr int kCallers = 2000;
+    TempDataHome home;
+    ASSERT_TRUE(home.ok());
+    PrepareUserFiles();
+    OpenDatabase();
+    ASSERT_NE(g_db, nullptr);
+    // The account the callers call, registered with a registrar that
+    // answers every REGISTER.
+    SippProcess registrar;
+    ASSERT_TRUE(registrar.start({SippScenario("registrar_reply_200_always.xml"), "801", {}, 1, 120}));
+    CipherRelayProcess registrarRelay;
+    ASSERT_TRUE(registrarRelay.start({registrar.address(), false}));
+    ASSERT_TRUE(DbExec("insert into account (reg_srv, reg_user, reg_pwd, reg_timeout, is_enable, is_default) "
+                       "values (?, '801', 'pw', '300', 1, 1)",
+                       {registrarRelay.address()}));
+    const uint16_t sipPort = PickFreeUdpPort();
+    ASSERT_TRUE(DbExec("update system set local_sip_port = ?, local_rtp_port_start = ?",
+                       {std::to_string(sipPort), std::to_string(PickFreeUdpPort())}));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home.root()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(QZV_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+
+    // Callers as fast as SIPp sends them, each cancelled as soon as it rings;
+    // SIPp resends an INVITE until the program is up to answer it.
+    const uint16_t relaySippSide = PickFreeUdpPort();
+    SippProcess callers;
+    SippProcess::Options options{SippScenario("flood_invites.xml"), "", {}};
+    options.calls = kCallers;
+    options.timeoutSeconds = 120;
+    options.extraArgs = {"-set",
+                         "mport",
+                         QString::number(PickFreeUdpPort()),
+                         "-d",
+                         "0",
+                         "-users",
+                         "500",
+                         QStringLiteral("127.0.0.1:%1").arg(relaySippSide)};
+    ASSERT_TRUE(callers.start(options)) << callers.output().toStdString();
+    CipherRelayProcess relay;
+    CipherRelayProcess::Options relayOptions{callers.address(), false};
+    relayOptions.programAddress = "127.0.0.1:" + std::to_string(sipPort);
+    relayOptions.sippSidePort = relaySippSide;
+    ASSERT_TRUE(relay.start(relayOptions));
+    ASSERT_TRUE(callers.waitForExit(120000)) << callers.output().toStdString();
+    EXPECT_EQ(callers.exitCode(), 0) << callers.errors().right(3000).toStdString();
+
+    // Each caller's row is written as it is answered: once all are there, the
+    // program dies at once.
+    ASSERT_TRUE(WaitFor([] { return HistoryRows() == kCallers; }, 20s)) << HistoryRows() << " rows";
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(5000));
+
+    // The program's own start on the file it left.
+    sqlite3_close(g_db);
+    g_db = nullptr;
+    OpenDatabase();
+    ASSERT_NE(g_db, nullptr);
+    EXPECT_EQ(HistoryRows(), kCallers);
+    std::string check;
+    DbQuery("PRAGMA integrity_check", {},
+            [&check](const DbRow& row) { row.ReadText("integrity_check", check); });
+    EXPECT_EQ(check, "ok");
+    sqlite3_close(g_db);
+    g_db = nullptr;
+}
+
+} // namespace
