@@ -1,6 +1,7 @@
 // The stack's one worker thread: the program's own, the only thread that
-// polls the stack, woken for timers that the UI thread schedules while it
-// sleeps, and gone before the stack is destroyed.
+// polls the stack's SIP side, woken for timers that the UI thread schedules
+// while it sleeps, and gone before the stack is destroyed. Beside it the
+// program's one media thread receives RTP, in place of the media endpoint's.
 
 #include "stack_worker.h"
 #include "telephony_start.h"
@@ -28,16 +29,25 @@ QStringList ThreadNames() {
     return names;
 }
 
-TEST_F(SipWorkerThread, OneNamedWorkerNoMediaThreadAndJoinedAtShutdown) {
+TEST_F(SipWorkerThread, OneNamedWorkerOneMediaWorkerAndBothJoinedAtShutdown) {
     Start(PickFreeUdpPort());
-    // The worker names itself as it starts.
-    WaitFor([] { return ThreadNames().contains(QStringLiteral("sip_worker")); }, 5s);
+    // The workers name themselves as they start.
+    WaitFor(
+        [] {
+            const QStringList names = ThreadNames();
+            return names.contains(QStringLiteral("sip_worker")) &&
+                   names.contains(QStringLiteral("media_worker"));
+        },
+        5s);
     const QStringList running = ThreadNames();
     EXPECT_EQ(running.count(QStringLiteral("sip_worker")), 1) << running.join(u' ').toStdString();
+    EXPECT_EQ(running.count(QStringLiteral("media_worker")), 1) << running.join(u' ').toStdString();
     EXPECT_FALSE(running.contains(QStringLiteral("pjsua_0")));
     EXPECT_FALSE(running.contains(QStringLiteral("media")));
     ShutdownTelephony();
-    EXPECT_FALSE(ThreadNames().contains(QStringLiteral("sip_worker")));
+    const QStringList left = ThreadNames();
+    EXPECT_FALSE(left.contains(QStringLiteral("sip_worker")));
+    EXPECT_FALSE(left.contains(QStringLiteral("media_worker")));
 }
 
 struct TimerRun {
