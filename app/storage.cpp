@@ -9,10 +9,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 bool g_readOnly = false;
+bool g_holdNotice = false;
+std::string g_heldNotice;
 
 } // namespace
 
@@ -20,31 +23,49 @@ bool StorageReadOnly() {
     return g_readOnly;
 }
 
-void MakeStorageReadOnly(const std::string& what, int error) {
-    if (g_readOnly)
-        return;
-    g_readOnly = true;
-    const QString text = QStringLiteral("%1 cannot be written: %2.\n\n"
-                                        "The program runs, but it stores nothing: settings, accounts, calls "
-                                        "and contacts of this session will not be kept.")
-                             .arg(QString::fromStdString(what), QString::fromLocal8Bit(std::strerror(error)));
+std::string StoresNothingText() {
+    return "The program runs, but it stores nothing: settings, accounts, calls and contacts of this session "
+           "will not be kept.";
+}
+
+void TellStorageNotice(const std::string& notice, bool programRuns) {
+    const QString text = QString::fromStdString(notice + (programRuns ? "\n\n" + StoresNothingText() : ""));
     qWarning("%s", qPrintable(text));
     ShowMessageBox(nullptr, text, QStringLiteral("ERROR"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
+void MakeStorageReadOnly(const std::string& what, int error) {
+    if (g_readOnly)
+        return;
+    g_readOnly = true;
+    const std::string notice =
+        what + " cannot be written: " + QString::fromLocal8Bit(std::strerror(error)).toStdString() + ".";
+    if (g_holdNotice)
+        g_heldNotice = notice;
+    else
+        TellStorageNotice(notice, true);
+}
+
+void HoldStorageNotice() {
+    g_holdNotice = true;
+}
+
+std::string TakeStorageNotice() {
+    g_holdNotice = false;
+    return std::exchange(g_heldNotice, std::string());
+}
+
 void ResetStorage() {
     g_readOnly = false;
+    g_holdNotice = false;
+    g_heldNotice.clear();
 }
 
 void DecideWhetherStorageIsWritable() {
     ResetStorage();
-    if (access(g_appDataDir.c_str(), W_OK | X_OK) != 0) {
+    HoldStorageNotice();
+    if (access(g_appDataDir.c_str(), W_OK | X_OK) != 0)
         MakeStorageReadOnly("The folder " + g_appDataDir, errno);
-        return;
-    }
-    const std::string database = UserFilePath("qmx3.dat");
-    if (access(database.c_str(), R_OK) == 0 && access(database.c_str(), W_OK) != 0)
-        MakeStorageReadOnly("The database file " + database, errno);
 }
 
 bool IsStorageError(int error) {
