@@ -136,6 +136,7 @@ void StoredDataTest::StartAndQuit(const std::function<void()>& whileRunning) {
     if (whileRunning)
         whileRunning();
     SaveSettingsAndAccounts();
+    LeaveDatabaseWhole();
     if (g_db)
         sqlite3_close(g_db);
     g_db = nullptr;

@@ -53,8 +53,8 @@ protected:
     // What the program does with its store from start to confirmed quit: the
     // per-user files, the database, the settings, the stored accounts into
     // the slots (the start-up timer's work, without the SIP stack), what the
-    // session does (whileRunning), the save; then the process ends with the
-    // connection open.
+    // session does (whileRunning), the save and the end of the run; then the
+    // process ends with the connection open.
     void StartAndQuit(const std::function<void()>& whileRunning = {});
 
     std::vector<QString> BoxTexts() const;
