@@ -7,6 +7,7 @@
 #include "lookup_indexes.h"
 #include "message_box.h"
 #include "odd_files.h"
+#include "snapshot_vfs.h"
 #include "storage.h"
 #include "text_helpers.h"
 
@@ -95,6 +96,11 @@ std::string FileUri(const std::string& path) {
     return uri;
 }
 
+// Whether a first read on db works.
+bool Readable(sqlite3* db) {
+    return sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 // Opens a file already found to be the program's, for reading only when the
 // run writes nothing. With something that is not a file left beside it where
 // a journal would be, SQLite must not look for its journals at all: the file
@@ -114,6 +120,23 @@ sqlite3* OpenOwnDatabase(const std::string& path, bool oddFileBeside) {
     }
     // Another instance of the program may be writing the file just now.
     sqlite3_busy_timeout(db, 2000);
+    if (readOnly && !oddFileBeside && !Readable(db)) {
+        // A log left by a killed run, without the shared memory SQLite would
+        // make beside it in a folder it may write: the file and its log are
+        // read as they stand, through a file system that never writes. It
+        // lives as long as the connection, which is never closed.
+        sqlite3_close(db);
+        db = nullptr;
+        const auto* snapshot = new SnapshotVfs;
+        if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
+                            snapshot->Name()) != SQLITE_OK ||
+            sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+            !Readable(db)) {
+            qWarning("%s cannot be read: %s", path.c_str(), db ? sqlite3_errmsg(db) : "out of memory");
+            sqlite3_close(db);
+            return nullptr;
+        }
+    }
     // SQLite opens a file it may not write for reading only.
     if (!readOnly && sqlite3_db_readonly(db, "main") == 1)
         MakeStorageReadOnly("The database file " + path, access(path.c_str(), W_OK) != 0 ? errno : EACCES);
@@ -207,7 +230,8 @@ sqlite3* OpenUsableDatabase(const std::string& path, std::string& storageNotice)
 // the log cannot be kept, the rollback journal stays, with its waits.
 void UseWriteAheadLog() {
     std::string mode;
-    DbQuery("PRAGMA journal_mode = WAL", {}, [&mode](const DbRow& row) { row.ReadText("journal_mode", mode); });
+    DbQuery("PRAGMA journal_mode = WAL", {},
+            [&mode](const DbRow& row) { row.ReadText("journal_mode", mode); });
     if (mode == "wal")
         DbExec("PRAGMA synchronous = NORMAL");
     else

@@ -22,10 +22,10 @@ bool KeepOddFileAside(const std::string& path, const char* part) {
         errno = error;
         return false;
     }
-    const QString text = QStringLiteral("%1 is %2, not a file: the program does not use it.\n\n"
-                                        "It has been kept unchanged as %3.")
-                             .arg(QString::fromStdString(name), QString::fromStdString(kind),
-                                  QString::fromStdString(aside));
+    const QString text =
+        QStringLiteral("%1 is %2, not a file: the program does not use it.\n\n"
+                       "It has been kept unchanged as %3.")
+            .arg(QString::fromStdString(name), QString::fromStdString(kind), QString::fromStdString(aside));
     qWarning("%s", qPrintable(text));
     ShowMessageBox(nullptr, text, QStringLiteral("ERROR"), MsgButtons::Ok, MsgIcon::Warning);
     return true;

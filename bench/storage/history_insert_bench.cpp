@@ -29,9 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 std::string Pragma(const char* name) {
     std::string value;
-    DbQuery((std::string("PRAGMA ") + name).c_str(), {}, [&value, name](const DbRow& row) {
-        row.ReadText(name, value);
-    });
+    DbQuery((std::string("PRAGMA ") + name).c_str(), {},
+            [&value, name](const DbRow& row) { row.ReadText(name, value); });
     return value;
 }
 
@@ -69,8 +68,8 @@ int main(int argc, char** argv) {
         slowest = std::max(slowest, Clock::now() - before);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%d of %d rows in %.3f s: %.0f rows/s, mean %.3f ms, slowest %.3f ms\n", written, rows, seconds,
-                written / seconds, seconds * 1000 / rows,
+    std::printf("%d of %d rows in %.3f s: %.0f rows/s, mean %.3f ms, slowest %.3f ms\n", written, rows,
+                seconds, written / seconds, seconds * 1000 / rows,
                 std::chrono::duration<double, std::milli>(slowest).count());
     return written == rows ? 0 : 1;
 }

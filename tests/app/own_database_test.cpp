@@ -212,58 +212,58 @@ std::string ColumnAdded(const char* table, const char* column) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OwnLayoutTest,
-    ::testing::Values(OwnCase{"AsTheProgramLeavesIt",
-                              "create index if not exists addr_phone on addr(phone);",
-                              {"100"},
-                              {"Ann|100"}},
-                      OwnCase{"WithoutHistoryAndContacts", "drop table history; drop table addr;", {}, {}},
-                      OwnCase{"InWalMode", "PRAGMA journal_mode = WAL;", {"100"}, {"Ann|100"}},
-                      // SQLite's own tables, views and triggers do not count.
-                      OwnCase{"WithStatisticsViewAndTrigger",
-                              "ANALYZE; CREATE VIEW calls AS select * from history;"
-                              "CREATE TRIGGER keep BEFORE DELETE ON addr BEGIN SELECT 1; END;",
-                              {"100"},
-                              {"Ann|100"}},
-                      // Columns added to each table: the values are read by
-                      // name, and nothing the program did not make goes.
-                      OwnCase{"SystemWithAColumnAdded",
-                              ColumnAdded("system", "theme TEXT DEFAULT 'dark'"),
-                              {"100"},
-                              {"Ann|100"},
-                              "select count(*) from pragma_table_info('system') where name = 'theme'",
-                              {"1"}},
-                      // The settings row in another column order, with a column more.
-                      OwnCase{"SystemInAnotherOrderWithAColumnAdded",
-                              "CREATE TABLE s2 (speaker_dev NUMERIC, snd_tx_level NUMERIC, snd_rx_level NUMERIC, "
-                              "rtp_red NUMERIC, window_x INTEGER, microphone_dev NUMERIC, log_level NUMERIC, "
-                              "local_sip_port TEXT, local_rtp_port_start TEXT, first_run , rcd_path TEXT);"
-                              "insert into s2 select speaker_dev, snd_tx_level, snd_rx_level, rtp_red, 17, "
-                              "microphone_dev, log_level, local_sip_port, local_rtp_port_start, first_run, "
-                              "rcd_path from system;"
-                              "drop table system; alter table s2 rename to system;",
-                              {"100"},
-                              {"Ann|100"},
-                              "select count(*) from pragma_table_info('system') where name = 'window_x'",
-                              {"1"}},
-                      OwnCase{"AccountWithAColumnAdded",
-                              ColumnAdded("account", "transport TEXT DEFAULT 'udp'"),
-                              {"100"},
-                              {"Ann|100"},
-                              "select count(*) from pragma_table_info('account') where name = 'transport'",
-                              {"1"}},
-                      OwnCase{"HistoryWithAColumnAdded",
-                              ColumnAdded("history", "note TEXT") +
-                                  "update history set note = 'called back';",
-                              {"100"},
-                              {"Ann|100"},
-                              "select number, note from history",
-                              {"100|called back"}},
-                      OwnCase{"AddrWithAColumnAdded",
-                              ColumnAdded("addr", "email TEXT") + "update addr set email = 'ann@example.org';",
-                              {"100"},
-                              {"Ann|100"},
-                              "select name, email from addr",
-                              {"Ann|ann@example.org"}}),
+    ::testing::Values(
+        OwnCase{"AsTheProgramLeavesIt",
+                "create index if not exists addr_phone on addr(phone);",
+                {"100"},
+                {"Ann|100"}},
+        OwnCase{"WithoutHistoryAndContacts", "drop table history; drop table addr;", {}, {}},
+        OwnCase{"InWalMode", "PRAGMA journal_mode = WAL;", {"100"}, {"Ann|100"}},
+        // SQLite's own tables, views and triggers do not count.
+        OwnCase{"WithStatisticsViewAndTrigger",
+                "ANALYZE; CREATE VIEW calls AS select * from history;"
+                "CREATE TRIGGER keep BEFORE DELETE ON addr BEGIN SELECT 1; END;",
+                {"100"},
+                {"Ann|100"}},
+        // Columns added to each table: the values are read by
+        // name, and nothing the program did not make goes.
+        OwnCase{"SystemWithAColumnAdded",
+                ColumnAdded("system", "theme TEXT DEFAULT 'dark'"),
+                {"100"},
+                {"Ann|100"},
+                "select count(*) from pragma_table_info('system') where name = 'theme'",
+                {"1"}},
+        // The settings row in another column order, with a column more.
+        OwnCase{"SystemInAnotherOrderWithAColumnAdded",
+                "CREATE TABLE s2 (speaker_dev NUMERIC, snd_tx_level NUMERIC, snd_rx_level NUMERIC, "
+                "rtp_red NUMERIC, window_x INTEGER, microphone_dev NUMERIC, log_level NUMERIC, "
+                "local_sip_port TEXT, local_rtp_port_start TEXT, first_run , rcd_path TEXT);"
+                "insert into s2 select speaker_dev, snd_tx_level, snd_rx_level, rtp_red, 17, "
+                "microphone_dev, log_level, local_sip_port, local_rtp_port_start, first_run, "
+                "rcd_path from system;"
+                "drop table system; alter table s2 rename to system;",
+                {"100"},
+                {"Ann|100"},
+                "select count(*) from pragma_table_info('system') where name = 'window_x'",
+                {"1"}},
+        OwnCase{"AccountWithAColumnAdded",
+                ColumnAdded("account", "transport TEXT DEFAULT 'udp'"),
+                {"100"},
+                {"Ann|100"},
+                "select count(*) from pragma_table_info('account') where name = 'transport'",
+                {"1"}},
+        OwnCase{"HistoryWithAColumnAdded",
+                ColumnAdded("history", "note TEXT") + "update history set note = 'called back';",
+                {"100"},
+                {"Ann|100"},
+                "select number, note from history",
+                {"100|called back"}},
+        OwnCase{"AddrWithAColumnAdded",
+                ColumnAdded("addr", "email TEXT") + "update addr set email = 'ann@example.org';",
+                {"100"},
+                {"Ann|100"},
+                "select name, email from addr",
+                {"Ann|ann@example.org"}}),
     [](const ::testing::TestParamInfo<OwnCase>& p) { return p.param.name; });
 
 // ---- journals -------------------------------------------------------------------
@@ -470,8 +470,9 @@ TEST_P(OddFileTest, IsNeverOpenedAndGoesAside) {
                                        " cannot be used: it is a named pipe, not a file.\n\nIt has been kept "
                                        "unchanged as " +
                                        aside + ". The program goes on with a new database.\n--\n"
-                                 : path + " is a named pipe, not a file: the program does not use it.\n\nIt "
-                                          "has been kept unchanged as " +
+                                 : path +
+                                       " is a named pipe, not a file: the program does not use it.\n\nIt "
+                                       "has been kept unchanged as " +
                                        aside + ".\n--\n";
     EXPECT_EQ(ShownText(), told);
 
@@ -483,11 +484,11 @@ TEST_P(OddFileTest, IsNeverOpenedAndGoesAside) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OddFileTest,
-    ::testing::Values(OddCase{"Database", "qmx3.dat", "^qmx3\\.dat\\.\\d{8}-\\d{6}$", false},
-                      OddCase{"JournalBesideTheDatabase", "qmx3.dat-journal",
-                              "^qmx3\\.dat\\.\\d{8}-\\d{6}-journal$", true},
-                      OddCase{"WalBesideTheDatabase", "qmx3.dat-wal", "^qmx3\\.dat\\.\\d{8}-\\d{6}-wal$", true},
-                      OddCase{"RingTone", "qmx1.dat", "^qmx1\\.dat\\.\\d{8}-\\d{6}$", true}),
+    ::testing::Values(
+        OddCase{"Database", "qmx3.dat", "^qmx3\\.dat\\.\\d{8}-\\d{6}$", false},
+        OddCase{"JournalBesideTheDatabase", "qmx3.dat-journal", "^qmx3\\.dat\\.\\d{8}-\\d{6}-journal$", true},
+        OddCase{"WalBesideTheDatabase", "qmx3.dat-wal", "^qmx3\\.dat\\.\\d{8}-\\d{6}-wal$", true},
+        OddCase{"RingTone", "qmx1.dat", "^qmx1\\.dat\\.\\d{8}-\\d{6}$", true}),
     [](const ::testing::TestParamInfo<OddCase>& p) { return p.param.name; });
 
 // ---- temporary files ------------------------------------------------------------

@@ -136,9 +136,10 @@ TEST_P(ForeignReadOnlyFileTest, IsJudgedFirst) {
         return ShownText();
     });
 
-    const std::string problem = "The database file " + db_ +
-                                " cannot be used: it is another program's database: its table \"account\" has "
-                                "a column \"id\" that the program never made.\n\n";
+    const std::string problem =
+        "The database file " + db_ +
+        " cannot be used: it is another program's database: its table \"account\" has "
+        "a column \"id\" that the program never made.\n\n";
     if (folderWritable) {
         std::vector<std::string> entries = FolderEntries(dir_);
         ASSERT_EQ(entries.size(), 4u) << ::testing::PrintToString(entries);
@@ -195,8 +196,8 @@ TEST_F(StoredDataTest, ReadOnlyDatabaseInAnEmptyFolderStillGetsTheCarriedFiles) 
         return seen + "\n" + ShownText();
     });
 
-    EXPECT_EQ(report, "rx 40, port 5070; call row -1; \n" + ToldOnce("The database file " + db_,
-                                                                     "Permission denied"));
+    EXPECT_EQ(report, "rx 40, port 5070; call row -1; \n" +
+                          ToldOnce("The database file " + db_, "Permission denied"));
     EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx2.dat", "qmx3.dat"}));
     EXPECT_TRUE(ReadFile(dir_ + "/qmx1.dat") == Carried("qmx1.dat"));
     EXPECT_TRUE(ReadFile(dir_ + "/qmx2.dat") == Carried("qmx2.dat"));

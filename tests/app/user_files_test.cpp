@@ -85,8 +85,7 @@ TEST_F(UserFilesTest, UnwritableFolderIsToldOnceAndRunsOnDefaults) {
 
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text.toStdString(),
-              "The folder " + tempDir_ +
-                  "/plain/data/qzvphone cannot be written: Not a directory.");
+              "The folder " + tempDir_ + "/plain/data/qzvphone cannot be written: Not a directory.");
     EXPECT_EQ(boxes_[0].caption, "ERROR");
     EXPECT_EQ(boxes_[0].icon, MsgIcon::Warning);
     EXPECT_EQ(boxes_[0].buttons, MsgButtons::Ok);
