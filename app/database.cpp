@@ -7,6 +7,7 @@
 #include "lookup_indexes.h"
 #include "message_box.h"
 #include "odd_files.h"
+#include "paths.h"
 #include "snapshot_vfs.h"
 #include "storage.h"
 #include "text_helpers.h"
@@ -195,9 +196,13 @@ sqlite3* OpenUsableDatabase(const std::string& path, std::string& storageNotice)
             }
         }
         bool oddFileBeside = false;
-        for (const char* journal : {"-journal", "-wal", "-shm"})
-            if (!KeepOddFileAside(path, journal))
-                oddFileBeside = true;
+        for (const char* journal : {"-journal", "-wal", "-shm"}) {
+            if (KeepOddFileAside(path, journal))
+                continue;
+            oddFileBeside = true;
+            // Left there, it keeps the file from being written safely.
+            MakeStorageReadOnly("The folder " + g_appDataDir, errno);
+        }
         problem = DatabaseFileProblem(path);
         if (problem.empty()) {
             sqlite3* db = OpenOwnDatabase(path, oddFileBeside);

@@ -7,6 +7,7 @@
 #include "database.h"
 #include "folders.h"
 #include "paths.h"
+#include "pipe_watch.h"
 #include "settings.h"
 #include "storage.h"
 
@@ -202,6 +203,46 @@ TEST_F(StoredDataTest, ReadOnlyDatabaseInAnEmptyFolderStillGetsTheCarriedFiles) 
     EXPECT_TRUE(ReadFile(dir_ + "/qmx1.dat") == Carried("qmx1.dat"));
     EXPECT_TRUE(ReadFile(dir_ + "/qmx2.dat") == Carried("qmx2.dat"));
     EXPECT_TRUE(ReadFile(db_) == before);
+}
+
+// Named pipes at the ring tone and beside the database in a folder the user
+// cannot write: they cannot go aside, so they are left there and never
+// opened; the start does not wait on them and runs on the user's settings.
+TEST_F(StoredDataTest, NamedPipesInAFolderThatCannotBeWrittenAreLeftAndNeverOpened) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the files to another user";
+    StoreUserDatabase();
+    PrepareUserFiles();
+    const std::string ring = dir_ + "/qmx1.dat";
+    const std::string journal = db_ + "-journal";
+    ASSERT_EQ(unlink(ring.c_str()), 0);
+    ASSERT_EQ(mkfifo(ring.c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(tempDir_.c_str(), 0755), 0);
+    Own(dir_, 0, 0755);
+    Own(db_, kNobody, 0600);
+    const std::vector<std::string> entries = FolderEntries(dir_);
+
+    PipeWatch ringWatch(ring, 20);
+    PipeWatch journalWatch(journal, 20);
+    const std::string report = InChild([this] {
+        if (!BecomeNobody())
+            return std::string("cannot drop to nobody");
+        std::string seen;
+        StartAndQuit([&seen] {
+            seen += "rx " + std::to_string(g_settings.snd_rx_level) + ", port " +
+                    std::to_string(g_settings.local_sip_port) + "; ";
+        });
+        return seen + "\n" + ShownText();
+    });
+    EXPECT_FALSE(ringWatch.Stop()) << "the start waited on the ring tone's pipe";
+    EXPECT_FALSE(journalWatch.Stop()) << "the start waited on the journal's pipe";
+
+    EXPECT_EQ(report, "rx 40, port 5070; \n" + ToldOnce("The folder " + dir_, "Permission denied"));
+    EXPECT_EQ(FolderEntries(dir_), entries);
+    // SQLite itself would open the pipe as a journal.
+    ASSERT_EQ(unlink(journal.c_str()), 0);
+    EXPECT_EQ(Rows(db_, kSystemColumns), kNobodySystem);
 }
 
 // A disk with no room left at start, the user's files all there: one message,
