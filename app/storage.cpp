@@ -46,10 +46,6 @@ void MakeStorageReadOnly(const std::string& what, int error) {
         TellStorageNotice(notice, true);
 }
 
-void HoldStorageNotice() {
-    g_holdNotice = true;
-}
-
 std::string TakeStorageNotice() {
     g_holdNotice = false;
     return std::exchange(g_heldNotice, std::string());
@@ -63,7 +59,7 @@ void ResetStorage() {
 
 void DecideWhetherStorageIsWritable() {
     ResetStorage();
-    HoldStorageNotice();
+    g_holdNotice = true;
     if (access(g_appDataDir.c_str(), W_OK | X_OK) != 0)
         MakeStorageReadOnly("The folder " + g_appDataDir, errno);
 }

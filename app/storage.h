@@ -14,10 +14,6 @@ bool StorageReadOnly();
 // is taken.
 void MakeStorageReadOnly(const std::string& what, int error);
 
-// From now on the notice of MakeStorageReadOnly waits until it is taken: the
-// start does not yet know whether the program will run.
-void HoldStorageNotice();
-
 // The held notice ("The folder ... cannot be written: ..."), empty when there
 // is none; it is forgotten, and notices are told at once again.
 std::string TakeStorageNotice();
@@ -33,9 +29,11 @@ std::string StoresNothingText();
 void ResetStorage();
 
 // At start, before anything is written: a new run, made read-only when the
-// per-user folder cannot be written, with its notice held. (The database file is judged when it is
-// opened: another program's file goes aside wherever it can, and only the
-// program's own file that cannot be written makes the run read-only.)
+// per-user folder cannot be written. Until TakeStorageNotice, the notice waits:
+// the start does not yet know whether the program will run. (The database
+// file is judged when it is opened: another program's file goes aside
+// wherever it can, and only the program's own file that cannot be written
+// makes the run read-only.)
 void DecideWhetherStorageIsWritable();
 
 // Whether a write's error means that the storage takes no writes at all (no
