@@ -29,6 +29,16 @@ std::string ToldOnce(const std::string& what, const char* reason) {
     return what + " " + QString::fromLatin1(kRunsWithoutStoring).arg(reason).toStdString();
 }
 
+// What a session loaded, and the id of the call row it wrote (-1: none).
+std::string LoadedAndCallRow() {
+    return "rx " + std::to_string(g_settings.snd_rx_level) + ", port " +
+           std::to_string(g_settings.local_sip_port) + "; call row " +
+           std::to_string(DbInsert("insert into history(number, time, type, length, answered) "
+                                   "values(?, datetime('now','localtime'), 1, '0', 0)",
+                                   {std::string("200")})) +
+           "; ";
+}
+
 // Every file in the folder with its bytes.
 std::map<std::string, std::string> FolderBytes(const std::string& dir) {
     std::map<std::string, std::string> files;
@@ -73,24 +83,13 @@ TEST_P(ReadOnlyStorageTest, IsToldOnceAndNothingIsWritten) {
     Own(db_, c.databaseWritable ? kNobody : 0, 0644);
     const std::map<std::string, std::string> before = FolderBytes(dir_);
 
-    const std::string report = InChild([this] {
-        if (!BecomeNobody())
-            return std::string("cannot drop to nobody");
-        std::string seen;
-        StartAndQuit([&seen] {
-            seen += "rx " + std::to_string(g_settings.snd_rx_level) + ", port " +
-                    std::to_string(g_settings.local_sip_port) + "; ";
-            seen += "call row " +
-                    std::to_string(DbInsert("insert into history(number, time, type, length, answered) "
-                                            "values(?, datetime('now','localtime'), 1, '0', 0)",
-                                            {std::string("200")})) +
-                    "; ";
-            seen += "contact " +
-                    std::to_string(DbExec("insert into addr(name, phone, type) values('B', '2', 1)")) + "; ";
-            seen += "log file '" + StackLogFile() + "'; ";
-            g_settings.snd_rx_level = 99;
-        });
-        return seen + "\n" + ShownText();
+    const std::string report = CycleAsNobody([] {
+        std::string seen = LoadedAndCallRow();
+        seen += "contact " +
+                std::to_string(DbExec("insert into addr(name, phone, type) values('B', '2', 1)")) + "; ";
+        seen += "log file '" + StackLogFile() + "'; ";
+        g_settings.snd_rx_level = 99;
+        return seen;
     });
 
     const std::string what = c.toldOfFolder ? "The folder " + dir_ : "The database file " + db_;
@@ -130,11 +129,9 @@ TEST_P(ForeignReadOnlyFileTest, IsJudgedFirst) {
     Own(db_, kNobody, 0444);
     const std::string before = ReadFile(db_);
 
-    const std::string shown = InChild([this] {
-        if (!BecomeNobody())
-            return std::string("cannot drop to nobody");
-        StartAndQuit([] { g_settings.snd_rx_level = 77; });
-        return ShownText();
+    const std::string shown = CycleAsNobody([] {
+        g_settings.snd_rx_level = 77;
+        return std::string();
     });
 
     const std::string problem =
@@ -145,7 +142,7 @@ TEST_P(ForeignReadOnlyFileTest, IsJudgedFirst) {
         std::vector<std::string> entries = FolderEntries(dir_);
         ASSERT_EQ(entries.size(), 4u) << ::testing::PrintToString(entries);
         const std::string aside = dir_ + "/" + entries[3];
-        EXPECT_EQ(shown, problem + "It has been kept unchanged as " + aside +
+        EXPECT_EQ(shown, "\n" + problem + "It has been kept unchanged as " + aside +
                              ". The program goes on with a new database.\n--\n");
         EXPECT_TRUE(ReadFile(aside) == before);
         struct stat st {};
@@ -154,7 +151,7 @@ TEST_P(ForeignReadOnlyFileTest, IsJudgedFirst) {
         EXPECT_EQ(Rows(db_, "select snd_rx_level from system"), std::vector<std::string>{"77"});
         ExpectIntact(db_);
     } else {
-        EXPECT_EQ(shown, problem + "It has been left as it is. The folder " + dir_ +
+        EXPECT_EQ(shown, "\n" + problem + "It has been left as it is. The folder " + dir_ +
                              " cannot be written: Permission denied.\n\n" + StoresNothingText() + "\n--\n");
         EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx2.dat", "qmx3.dat"}));
         EXPECT_TRUE(ReadFile(db_) == before);
@@ -180,21 +177,10 @@ TEST_F(StoredDataTest, ReadOnlyDatabaseInAnEmptyFolderStillGetsTheCarriedFiles) 
     Own(db_, kNobody, 0444);
     const std::string before = ReadFile(db_);
 
-    const std::string report = InChild([this] {
-        if (!BecomeNobody())
-            return std::string("cannot drop to nobody");
-        std::string seen;
-        StartAndQuit([&seen] {
-            seen += "rx " + std::to_string(g_settings.snd_rx_level) + ", port " +
-                    std::to_string(g_settings.local_sip_port) + "; ";
-            seen += "call row " +
-                    std::to_string(DbInsert("insert into history(number, time, type, length, answered) "
-                                            "values(?, datetime('now','localtime'), 2, '0', 0)",
-                                            {std::string("200")})) +
-                    "; ";
-            g_settings.snd_rx_level = 99;
-        });
-        return seen + "\n" + ShownText();
+    const std::string report = CycleAsNobody([] {
+        const std::string seen = LoadedAndCallRow();
+        g_settings.snd_rx_level = 99;
+        return seen;
     });
 
     EXPECT_EQ(report, "rx 40, port 5070; call row -1; \n" +
@@ -225,20 +211,12 @@ TEST_F(StoredDataTest, NamedPipesInAFolderThatCannotBeWrittenAreLeftAndNeverOpen
 
     PipeWatch ringWatch(ring, 20);
     PipeWatch journalWatch(journal, 20);
-    const std::string report = InChild([this] {
-        if (!BecomeNobody())
-            return std::string("cannot drop to nobody");
-        std::string seen;
-        StartAndQuit([&seen] {
-            seen += "rx " + std::to_string(g_settings.snd_rx_level) + ", port " +
-                    std::to_string(g_settings.local_sip_port) + "; ";
-        });
-        return seen + "\n" + ShownText();
-    });
+    const std::string report = CycleAsNobody(LoadedAndCallRow);
     EXPECT_FALSE(ringWatch.Stop()) << "the start waited on the ring tone's pipe";
     EXPECT_FALSE(journalWatch.Stop()) << "the start waited on the journal's pipe";
 
-    EXPECT_EQ(report, "rx 40, port 5070; \n" + ToldOnce("The folder " + dir_, "Permission denied"));
+    EXPECT_EQ(report,
+              "rx 40, port 5070; call row -1; \n" + ToldOnce("The folder " + dir_, "Permission denied"));
     EXPECT_EQ(FolderEntries(dir_), entries);
     // SQLite itself would open the pipe as a journal.
     ASSERT_EQ(unlink(journal.c_str()), 0);

@@ -142,6 +142,16 @@ void StoredDataTest::StartAndQuit(const std::function<void()>& whileRunning) {
     g_db = nullptr;
 }
 
+std::string StoredDataTest::CycleAsNobody(const std::function<std::string()>& whileRunning) {
+    return InChild([this, &whileRunning] {
+        if (!BecomeNobody())
+            return std::string("cannot drop to nobody");
+        std::string seen;
+        StartAndQuit([&seen, &whileRunning] { seen = whileRunning(); });
+        return seen + "\n" + ShownText();
+    });
+}
+
 std::vector<QString> StoredDataTest::BoxTexts() const {
     std::vector<QString> texts;
     for (const Box& box : boxes_)

@@ -57,6 +57,11 @@ protected:
     // process ends with the connection open.
     void StartAndQuit(const std::function<void()>& whileRunning = {});
 
+    // The same cycle in a child process dropped to the user "nobody" (tests
+    // run as root, whom no permission stops). Returns what whileRunning
+    // returned, a line break, and the messages shown.
+    std::string CycleAsNobody(const std::function<std::string()>& whileRunning);
+
     std::vector<QString> BoxTexts() const;
     // The messages shown, each followed by "\n--\n".
     std::string ShownText() const;

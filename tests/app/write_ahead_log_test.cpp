@@ -33,6 +33,14 @@ long long CallerRow(int i) {
                     {"caller-" + std::to_string(i), 2LL});
 }
 
+// How many caller rows the session sees.
+std::string CallersSeen() {
+    std::string count;
+    DbQuery("select count(*) as n from history where number like 'caller-%'", {},
+            [&count](const DbRow& row) { row.ReadText("n", count); });
+    return count;
+}
+
 std::string JournalMode() {
     std::string mode;
     DbQuery("PRAGMA journal_mode", {}, [&mode](const DbRow& row) { row.ReadText("journal_mode", mode); });
@@ -98,10 +106,7 @@ TEST_F(WriteAheadLogTest, RowsOfAKilledRunAreAllThereAtTheNextStart) {
     ASSERT_GT(st.st_size, 0);
 
     std::string seen;
-    StartAndQuit([&seen] {
-        DbQuery("select count(*) as n from history where number like 'caller-%'", {},
-                [&seen](const DbRow& row) { row.ReadText("n", seen); });
-    });
+    StartAndQuit([&seen] { seen = CallersSeen(); });
 
     EXPECT_EQ(seen, std::to_string(kRows));
     EXPECT_TRUE(boxes_.empty()) << ShownText();
@@ -142,17 +147,8 @@ TEST_F(WriteAheadLogTest, RowsOfAKilledRunAreReadByARunThatCannotWrite) {
         };
         const std::map<std::string, std::string> before = stored();
 
-        const std::string report = InChild([this] {
-            if (!BecomeNobody())
-                return std::string("cannot drop to nobody");
-            std::string seen;
-            StartAndQuit([&seen] {
-                DbQuery("select count(*) as n from history where number like 'caller-%'", {},
-                        [&seen](const DbRow& row) { row.ReadText("n", seen); });
-                seen += " rx " + std::to_string(g_settings.snd_rx_level);
-            });
-            return seen + "\n" + ShownText();
-        });
+        const std::string report =
+            CycleAsNobody([] { return CallersSeen() + " rx " + std::to_string(g_settings.snd_rx_level); });
 
         EXPECT_EQ(report, std::to_string(kRows) + " rx 40\nThe folder " + dir_ +
                               " cannot be written: Permission denied.\n\n" + StoresNothingText() + "\n--\n");
