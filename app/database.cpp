@@ -102,6 +102,27 @@ bool Readable(sqlite3* db) {
     return sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// What a killed run left beside the file cannot always be used by a reader
+// alone: a hot journal, or a log without the shared memory SQLite would make
+// beside it. The file is then read with them through a file system that
+// writes only to memory, which lives as long as the connection (never
+// closed). Rolling the journal back is the reader's work, which query_only
+// allows while it refuses every statement that would change a row.
+sqlite3* OpenThroughSnapshot(const std::string& name, const std::string& path) {
+    const auto* snapshot = new SnapshotVfs;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, snapshot->Name()) !=
+            SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA query_only = 1; PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr,
+                     nullptr) != SQLITE_OK ||
+        !Readable(db)) {
+        qWarning("%s cannot be read: %s", path.c_str(), db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
 // Opens a file already found to be the program's, for reading only when the
 // run writes nothing. With something that is not a file left beside it where
 // a journal would be, SQLite must not look for its journals at all: the file
@@ -121,26 +142,14 @@ sqlite3* OpenOwnDatabase(const std::string& path, bool oddFileBeside) {
     }
     // Another instance of the program may be writing the file just now.
     sqlite3_busy_timeout(db, 2000);
-    if (readOnly && !oddFileBeside && !Readable(db)) {
-        // A log left by a killed run, without the shared memory SQLite would
-        // make beside it in a folder it may write: the file and its log are
-        // read as they stand, through a file system that never writes. It
-        // lives as long as the connection, which is never closed.
-        sqlite3_close(db);
-        db = nullptr;
-        const auto* snapshot = new SnapshotVfs;
-        if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
-                            snapshot->Name()) != SQLITE_OK ||
-            sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK ||
-            !Readable(db)) {
-            qWarning("%s cannot be read: %s", path.c_str(), db ? sqlite3_errmsg(db) : "out of memory");
-            sqlite3_close(db);
-            return nullptr;
-        }
-    }
     // SQLite opens a file it may not write for reading only.
-    if (!readOnly && sqlite3_db_readonly(db, "main") == 1)
+    const bool openedReadOnly = readOnly || sqlite3_db_readonly(db, "main") == 1;
+    if (!readOnly && openedReadOnly)
         MakeStorageReadOnly("The database file " + path, access(path.c_str(), W_OK) != 0 ? errno : EACCES);
+    if (openedReadOnly && !oddFileBeside && !Readable(db)) {
+        sqlite3_close(db);
+        db = OpenThroughSnapshot(name, path);
+    }
     return db;
 }
 

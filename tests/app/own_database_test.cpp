@@ -5,9 +5,11 @@
 
 #include "accounts.h"
 #include "carried_files.h"
+#include "database.h"
 #include "folders.h"
 #include "pipe_watch.h"
 #include "settings.h"
+#include "storage.h"
 
 #include <QRegularExpression>
 #include <csignal>
@@ -324,6 +326,35 @@ TEST_F(JournalTest, OwnFileWithAHotJournalIsRolledBack) {
     EXPECT_EQ(Rows(db_, kAccountColumns), kNobodyAccounts);
     EXPECT_EQ(Rows(db_, kSystemColumns), kNobodySystem);
     ExpectIntact(db_);
+}
+
+// The same file read-only, in the user's writable folder: the session runs on
+// the rows from before the interrupted transaction, and neither the file nor
+// its journal is changed.
+TEST_F(JournalTest, ReadOnlyOwnFileWithAHotJournalIsReadRolledBack) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the files to another user";
+    StoreUserDatabase();
+    PrepareUserFiles();
+    InterruptTransaction(db_);
+    ASSERT_EQ(chmod(tempDir_.c_str(), 0755), 0);
+    for (const std::string& name : FolderEntries(dir_))
+        ASSERT_EQ(chown((dir_ + "/" + name).c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(dir_.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(db_.c_str(), 0444), 0);
+    const std::string file = ReadFile(db_);
+    const std::string journal = ReadFile(db_ + "-journal");
+
+    const std::string report = CycleAsNobody([] {
+        return "port " + std::to_string(g_settings.local_sip_port) + ", account " + g_accounts[0].reg_user +
+               ", row " +
+               std::to_string(DbInsert("insert into history(number) values(?)", {std::string("200")}));
+    });
+
+    EXPECT_EQ(report, "port 5070, account 801, row -1\nThe database file " + db_ +
+                          " cannot be written: Permission denied.\n\n" + StoresNothingText() + "\n--\n");
+    EXPECT_TRUE(ReadFile(db_) == file);
+    EXPECT_TRUE(ReadFile(db_ + "-journal") == journal);
 }
 
 // A damaged file takes its hot journal along under the same name: neither
