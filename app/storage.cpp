@@ -72,6 +72,11 @@ std::string StackLogFile() {
     if (g_readOnly)
         return {};
     const std::string path = UserFilePath("qmx_log.dat");
+    // A named pipe there would hold the stack's open of its log for good.
+    if (const std::string kind = OddFileKind(path); !kind.empty()) {
+        qWarning("%s is %s, the SIP stack runs without a log file", path.c_str(), kind.c_str());
+        return {};
+    }
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         qWarning("%s cannot be opened, the SIP stack runs without a log file: %s", path.c_str(),

@@ -258,6 +258,12 @@ TEST_F(StoredDataTest, StackLogFileIsLeftOutWhenItCannotBeWritten) {
     EXPECT_EQ(StackLogFile(), "");
     ASSERT_EQ(rmdir(log.c_str()), 0);
 
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    PipeWatch watch(log, 20);
+    EXPECT_EQ(StackLogFile(), "");
+    EXPECT_FALSE(watch.Stop()) << "the log's open waited on the pipe";
+    ASSERT_EQ(unlink(log.c_str()), 0);
+
     MakeStorageReadOnly("The folder " + dir_, EROFS);
     EXPECT_EQ(StackLogFile(), "");
     EXPECT_FALSE(Exists(log));
