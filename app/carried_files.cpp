@@ -4,6 +4,7 @@
 #include "folders.h"
 #include "keep_aside.h"
 #include "message_box.h"
+#include "odd_files.h"
 #include "paths.h"
 #include "replace_file.h"
 #include "storage.h"
@@ -31,7 +32,7 @@ const char* FileName(CarriedResource resource) {
 }
 
 bool CanOpenForReading(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     close(fd);
@@ -70,10 +71,14 @@ bool ExtractResourceFile(const std::string& path, CarriedResource resource, bool
     if (!overwrite) {
         // The user's database is never replaced, not even when it cannot be
         // read: opening the database deals with such a file.
-        const bool keep =
-            resource == CarriedResource::TemplateDatabase ? PathExists(path) : CanOpenForReading(path);
-        if (keep)
+        if (resource == CarriedResource::TemplateDatabase) {
+            if (PathExists(path))
+                return true;
+        } else if (!KeepOddFileAside(path, "")) {
+            return false;
+        } else if (CanOpenForReading(path)) {
             return true;
+        }
     }
     // A run that cannot write has said so once; it writes nothing more.
     if (StorageReadOnly())
@@ -98,4 +103,13 @@ void PrepareUserFiles() {
     ExtractResourceFile(UserFilePath("qmx1.dat"), CarriedResource::RingTone, false);
     ExtractResourceFile(UserFilePath("qmx3.dat"), CarriedResource::TemplateDatabase, false);
     ExtractResourceFile(UserFilePath("qmx2.dat"), CarriedResource::SkinArchive, true);
+
+    // A run that cannot write says so when the main window is set up, with
+    // what became of the database; without a skin archive there will be no
+    // window, and no run to speak of.
+    const std::string skin = UserFilePath("qmx2.dat");
+    if (StorageReadOnly() && PathExists(skin) && OddFileKind(skin).empty())
+        return;
+    if (const std::string notice = TakeStorageNotice(); !notice.empty())
+        TellStorageNotice(notice, false);
 }

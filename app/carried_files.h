@@ -11,7 +11,9 @@ enum class CarriedResource {
 
 // Writes a carried file to path. Without overwrite, a ring tone that can
 // already be opened for reading and a database that exists at all are left
-// alone. A file that cannot be written, in full, shows "Please run as
+// alone; something at the ring tone's name that is not a file goes aside
+// first (odd_files.h), or, in a run that writes nothing, is left and false
+// returned. A file that cannot be written, in full, shows "Please run as
 // Administrator.." and gives false; whatever was at path then stays as it was.
 bool ExtractResourceFile(const std::string& path, CarriedResource resource, bool overwrite);
 
@@ -21,4 +23,7 @@ bool WriteCarriedFile(const std::string& path, CarriedResource resource);
 
 // Start-up before any window: finds the two folders, then writes the ring tone
 // and the template database when they are missing and the skin archive always.
+// What a run that cannot write has to say waits for the database to be opened
+// (storage.h) when the window can be built; without a skin archive it is told
+// here, without promising a run.
 void PrepareUserFiles();

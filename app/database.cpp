@@ -6,6 +6,9 @@
 #include "keep_aside.h"
 #include "lookup_indexes.h"
 #include "message_box.h"
+#include "odd_files.h"
+#include "paths.h"
+#include "snapshot_vfs.h"
 #include "storage.h"
 #include "text_helpers.h"
 
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 sqlite3* g_db = nullptr;
@@ -77,14 +81,60 @@ void ShowMissingConfigData() {
                    MsgIcon::Error);
 }
 
-// Opens a file already found to be the program's, for reading only when the
-// run writes nothing.
-sqlite3* OpenOwnDatabase(const std::string& path) {
-    const bool readOnly = StorageReadOnly();
+// The path as an SQLite file name URI.
+std::string FileUri(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c <= ' ' || c >= 0x7f) {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri;
+}
+
+// Whether a first read on db works.
+bool Readable(sqlite3* db) {
+    return sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// What a killed run left beside the file cannot always be used by a reader
+// alone: a hot journal, or a log without the shared memory SQLite would make
+// beside it. The file is then read with them through a file system that
+// writes only to memory, which lives as long as the connection (never
+// closed). Rolling the journal back is the reader's work, which query_only
+// allows while it refuses every statement that would change a row.
+sqlite3* OpenThroughSnapshot(const std::string& name, const std::string& path) {
+    const auto* snapshot = new SnapshotVfs;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(
-        AnsiToUtf8(path).c_str(), &db,
-        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, snapshot->Name()) !=
+            SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA query_only = 1; PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr,
+                     nullptr) != SQLITE_OK ||
+        !Readable(db)) {
+        qWarning("%s cannot be read: %s", path.c_str(), db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+// Opens a file already found to be the program's, for reading only when the
+// run writes nothing. With something that is not a file left beside it where
+// a journal would be, SQLite must not look for its journals at all: the file
+// is then read as it stands.
+sqlite3* OpenOwnDatabase(const std::string& path, bool oddFileBeside) {
+    const bool readOnly = StorageReadOnly() || oddFileBeside;
+    const std::string name = oddFileBeside ? FileUri(AnsiToUtf8(path)) + "?immutable=1" : AnsiToUtf8(path);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &db,
+                                   (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                                       SQLITE_OPEN_FULLMUTEX | (oddFileBeside ? SQLITE_OPEN_URI : 0),
+                                   nullptr);
     if (rc != SQLITE_OK) {
         qWarning("%s cannot be opened: %s", path.c_str(), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -93,14 +143,21 @@ sqlite3* OpenOwnDatabase(const std::string& path) {
     // Another instance of the program may be writing the file just now.
     sqlite3_busy_timeout(db, 2000);
     // SQLite opens a file it may not write for reading only.
-    if (!readOnly && sqlite3_db_readonly(db, "main") == 1)
+    const bool openedReadOnly = readOnly || sqlite3_db_readonly(db, "main") == 1;
+    if (!readOnly && openedReadOnly)
         MakeStorageReadOnly("The database file " + path, access(path.c_str(), W_OK) != 0 ? errno : EACCES);
+    if (openedReadOnly && !oddFileBeside && !Readable(db)) {
+        sqlite3_close(db);
+        db = OpenThroughSnapshot(name, path);
+    }
     return db;
 }
 
-// Tells the user once what happened to a database file that could not be used.
+// Tells the user once what happened to a database file that could not be
+// used. In a run that cannot write, storageNotice says why.
 void ReportUnusableFile(const std::string& path, const std::string& problem, const std::string& aside,
-                        const std::vector<std::string>& moved, bool freshOpen) {
+                        const std::vector<std::string>& moved, bool freshOpen,
+                        const std::string& storageNotice) {
     QString text = QStringLiteral("The database file %1 cannot be used: %2.\n\n")
                        .arg(QString::fromStdString(path), QString::fromStdString(problem));
     // The journals that went with it.
@@ -111,7 +168,10 @@ void ReportUnusableFile(const std::string& path, const std::string& problem, con
     QString kept = QString::fromStdString(aside);
     if (!journals.isEmpty())
         kept += QStringLiteral(", together with %1").arg(journals.join(QStringLiteral(", ")));
-    if (aside.empty())
+    if (aside.empty() && !storageNotice.empty())
+        text += QStringLiteral("It has been left as it is. %1\n\n%2")
+                    .arg(QString::fromStdString(storageNotice), QString::fromStdString(StoresNothingText()));
+    else if (aside.empty())
         text += QStringLiteral("It has been left as it is. Nothing will be stored until it is moved away.");
     else if (freshOpen)
         text += QStringLiteral("It has been kept unchanged as %1. The program goes on with a new database.")
@@ -127,24 +187,38 @@ void ReportUnusableFile(const std::string& path, const std::string& problem, con
 // The file is made from the template only when there is none. A file that is
 // there but is not the program's own, or cannot be read as a database, is
 // never changed: it is kept aside under a new name with its journals, or left
-// where it is when the run cannot write.
-sqlite3* OpenUsableDatabase(const std::string& path) {
-    if (!PathExists(path)) {
-        // A run that cannot write has said so; nothing more is shown.
-        if (StorageReadOnly())
-            return nullptr;
-        // Its start-up write failed and has been reported; one more try.
-        if (!WriteCarriedFile(path, CarriedResource::TemplateDatabase)) {
-            ShowMissingConfigData();
-            return nullptr;
+// where it is when the run cannot write. Something that is not a file where
+// a journal would be goes aside alone. storageNotice is cleared once told.
+sqlite3* OpenUsableDatabase(const std::string& path, std::string& storageNotice) {
+    std::string problem;
+    if (const std::string kind = OddFileKind(path); !kind.empty()) {
+        problem = "it is " + kind + ", not a file";
+    } else {
+        if (!PathExists(path)) {
+            // A run that cannot write has nothing to open.
+            if (StorageReadOnly())
+                return nullptr;
+            // Its start-up write failed and has been reported; one more try.
+            if (!WriteCarriedFile(path, CarriedResource::TemplateDatabase)) {
+                ShowMissingConfigData();
+                return nullptr;
+            }
         }
-    }
-    const std::string problem = DatabaseFileProblem(path);
-    if (problem.empty()) {
-        sqlite3* db = OpenOwnDatabase(path);
-        if (!db && !StorageReadOnly())
-            ShowMissingConfigData();
-        return db;
+        bool oddFileBeside = false;
+        for (const char* journal : {"-journal", "-wal", "-shm"}) {
+            if (KeepOddFileAside(path, journal))
+                continue;
+            oddFileBeside = true;
+            // Left there, it keeps the file from being written safely.
+            MakeStorageReadOnly("The folder " + g_appDataDir, errno);
+        }
+        problem = DatabaseFileProblem(path);
+        if (problem.empty()) {
+            sqlite3* db = OpenOwnDatabase(path, oddFileBeside);
+            if (!db && !StorageReadOnly())
+                ShowMissingConfigData();
+            return db;
+        }
     }
     qWarning("%s cannot be used: %s", path.c_str(), problem.c_str());
 
@@ -153,26 +227,56 @@ sqlite3* OpenUsableDatabase(const std::string& path) {
     if (aside.empty()) {
         if (!StorageReadOnly())
             qWarning("%s cannot be renamed: %s", path.c_str(), std::strerror(errno));
-        ReportUnusableFile(path, problem, std::string(), moved, false);
+        ReportUnusableFile(path, problem, std::string(), moved, false, std::exchange(storageNotice, {}));
         return nullptr;
     }
     sqlite3* db = nullptr;
     if (WriteCarriedFile(path, CarriedResource::TemplateDatabase))
-        db = OpenOwnDatabase(path);
-    ReportUnusableFile(path, problem, aside, moved, db != nullptr);
+        db = OpenOwnDatabase(path, false);
+    ReportUnusableFile(path, problem, aside, moved, db != nullptr, {});
     return db;
+}
+
+// History rows are written one by one as calls come, on the thread that has
+// them (the SIP worker, for every caller of a flood). With a write-ahead log
+// a commit appends to the log without waiting for the disk: a killed run
+// loses nothing, a power cut at most the last commits, never the file. Where
+// the log cannot be kept, the rollback journal stays, with its waits.
+void UseWriteAheadLog() {
+    std::string mode;
+    DbQuery("PRAGMA journal_mode = WAL", {},
+            [&mode](const DbRow& row) { row.ReadText("journal_mode", mode); });
+    if (mode == "wal")
+        DbExec("PRAGMA synchronous = NORMAL");
+    else
+        qWarning("the database keeps its rollback journal: %s", sqlite3_errmsg(g_db));
 }
 
 } // namespace
 
 void OpenDatabase() {
-    g_db = OpenUsableDatabase(UserFilePath("qmx3.dat"));
+    // A run that cannot write says so now, with what became of the database.
+    std::string storageNotice = TakeStorageNotice();
+    g_db = OpenUsableDatabase(UserFilePath("qmx3.dat"), storageNotice);
+    if (!storageNotice.empty())
+        TellStorageNotice(storageNotice, true);
     // An older layout gets what the program writes, so that no save fails on
     // it; a run that writes nothing leaves the file as it is.
     if (!g_db || StorageReadOnly())
         return;
     AddMissingTablesAndColumns(g_db);
     AddLookupIndexes(g_db);
+    UseWriteAheadLog();
+}
+
+void LeaveDatabaseWhole() {
+    if (!g_db || StorageReadOnly())
+        return;
+    // Copies the log into the file and removes it with its shared memory;
+    // while another instance has the file open, that instance does it.
+    if (!DbExec("PRAGMA journal_mode = DELETE"))
+        qWarning("the database keeps its write-ahead log until its last user closes it: %s",
+                 sqlite3_errmsg(g_db));
 }
 
 int AtoiReading(const char* text) {

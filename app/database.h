@@ -25,6 +25,11 @@ extern sqlite3* g_db;
 // connection is never closed.
 void OpenDatabase();
 
+// At the end of the run, when nothing more is written: the file is left
+// whole on its own, in the rollback-journal mode, with no log beside it.
+// The connection stays open.
+void LeaveDatabaseWhole();
+
 // A value bound to one "?" of a statement.
 using DbValue = std::variant<long long, std::string>;
 

@@ -106,11 +106,20 @@ const Table* FindTable(const std::string& name) {
     return nullptr;
 }
 
-bool HasColumn(const Table& table, const std::string& name) {
-    for (const Column& own : table.columns)
-        if (sqlite3_stricmp(own.name.c_str(), name.c_str()) == 0)
+bool HasColumn(const std::vector<Column>& columns, const std::string& name) {
+    for (const Column& column : columns)
+        if (sqlite3_stricmp(column.name.c_str(), name.c_str()) == 0)
             return true;
     return false;
+}
+
+// A table that holds every column the program gives it is the program's,
+// whatever was added beside them.
+bool HoldsAllColumnsOf(const Table& own, const std::vector<Column>& columns) {
+    for (const Column& wanted : own.columns)
+        if (!HasColumn(columns, wanted.name))
+            return false;
+    return true;
 }
 
 bool Exec(sqlite3* db, const std::string& sql) {
@@ -145,8 +154,11 @@ std::string DatabaseProblem(sqlite3* db) {
         if (!own)
             return "it is another program's database: it has a table \"" + row[0] +
                    "\" that the program never made";
-        for (const Column& column : Columns(db, row[0]))
-            if (!HasColumn(*own, column.name))
+        const std::vector<Column> columns = Columns(db, row[0]);
+        if (HoldsAllColumnsOf(*own, columns))
+            continue;
+        for (const Column& column : columns)
+            if (!HasColumn(own->columns, column.name))
                 return "it is another program's database: its table \"" + row[0] + "\" has a column \"" +
                        column.name + "\" that the program never made";
     }
@@ -182,15 +194,11 @@ bool AddMissingTablesAndColumns(sqlite3* db) {
             ok = Exec(db, table.createSql) && ok;
             continue;
         }
-        for (const Column& column : table.columns) {
-            bool found = false;
-            for (const Column& have : present)
-                found = found || sqlite3_stricmp(have.name.c_str(), column.name.c_str()) == 0;
-            if (!found)
+        for (const Column& column : table.columns)
+            if (!HasColumn(present, column.name))
                 ok = Exec(db, "ALTER TABLE " + Quoted(table.name) + " ADD COLUMN " + Quoted(column.name) +
                                   (column.type.empty() ? "" : " " + column.type)) &&
                      ok;
-        }
     }
     return ok;
 }

@@ -9,11 +9,13 @@ struct sqlite3;
 // ..."); empty when it can. It can when every page reads back and its layout
 // is one the program wrote: it holds at least one table, each of its tables
 // (SQLite's own sqlite_... tables aside) bears the name of one of the
-// template's tables, and each of their columns bears the name of one of the
-// columns the template gives that table (names compared as SQLite compares
-// them, without regard to case; declared types and column order do not
-// matter). Tables and columns may be missing, as in older layouts; indexes,
-// views and triggers do not count.
+// template's tables, and each of those tables either holds every column the
+// template gives it, with or without columns added beside them (a newer
+// release, a user's own tool), or holds only such columns, some of them
+// missing (an older layout). Names are compared as SQLite compares them,
+// without regard to case; declared types and column order do not matter.
+// Tables may be missing, as in older layouts; indexes, views and triggers do
+// not count.
 std::string DatabaseProblem(sqlite3* db);
 
 // The same for the file at path, read with the journal that lies beside it

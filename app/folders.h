@@ -14,3 +14,9 @@ std::string UserFilePath(const char* fileName);
 // Whether anything has that name: a file, a folder, or a link, even one that
 // points nowhere.
 bool PathExists(const std::string& path);
+
+// What stands at path when it is not a regular file ("a folder", "a named
+// pipe", "a socket", "a device"), links followed; empty when it is a regular
+// file or nothing is there. Such a thing is never opened by the program:
+// opening a pipe waits for a writer for good.
+std::string OddFileKind(const std::string& path);

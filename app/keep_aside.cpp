@@ -49,3 +49,10 @@ std::string KeepAside(const std::string& path, std::vector<std::string>& moved) 
     }
     return aside;
 }
+
+std::string KeepPartAside(const std::string& path, const char* part) {
+    const std::string aside = FreeName(path) + part;
+    if (rename((path + part).c_str(), aside.c_str()) != 0)
+        return {};
+    return aside;
+}

@@ -13,3 +13,9 @@
 // and lists every new name in moved. Empty, with errno set and everything at
 // its old name, when something could not be moved.
 std::string KeepAside(const std::string& path, std::vector<std::string>& moved);
+
+// Moves only the file path + part (part "" for path itself) to
+// "<path>.<yyyyMMdd-HHmmss><part>", under a name none of the files above has
+// yet. Returns the new name; empty, with errno set, when it could not be
+// moved.
+std::string KeepPartAside(const std::string& path, const char* part);

@@ -217,7 +217,8 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
         auto found = state.files.find(name);
         if (found == state.files.end()) {
             Entry entry;
-            entry.fd = open(name, O_RDONLY | O_CLOEXEC);
+            // Without waiting: a named pipe is refused below, not waited on.
+            entry.fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             struct stat st {};
             if (entry.fd >= 0 && (fstat(entry.fd, &st) != 0 || !S_ISREG(st.st_mode))) {
                 close(entry.fd);

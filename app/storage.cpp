@@ -9,10 +9,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 bool g_readOnly = false;
+bool g_holdNotice = false;
+std::string g_heldNotice;
 
 } // namespace
 
@@ -20,31 +23,45 @@ bool StorageReadOnly() {
     return g_readOnly;
 }
 
-void MakeStorageReadOnly(const std::string& what, int error) {
-    if (g_readOnly)
-        return;
-    g_readOnly = true;
-    const QString text = QStringLiteral("%1 cannot be written: %2.\n\n"
-                                        "The program runs, but it stores nothing: settings, accounts, calls "
-                                        "and contacts of this session will not be kept.")
-                             .arg(QString::fromStdString(what), QString::fromLocal8Bit(std::strerror(error)));
+std::string StoresNothingText() {
+    return "The program runs, but it stores nothing: settings, accounts, calls and contacts of this session "
+           "will not be kept.";
+}
+
+void TellStorageNotice(const std::string& notice, bool programRuns) {
+    const QString text = QString::fromStdString(notice + (programRuns ? "\n\n" + StoresNothingText() : ""));
     qWarning("%s", qPrintable(text));
     ShowMessageBox(nullptr, text, QStringLiteral("ERROR"), MsgButtons::Ok, MsgIcon::Warning);
 }
 
+void MakeStorageReadOnly(const std::string& what, int error) {
+    if (g_readOnly)
+        return;
+    g_readOnly = true;
+    const std::string notice =
+        what + " cannot be written: " + QString::fromLocal8Bit(std::strerror(error)).toStdString() + ".";
+    if (g_holdNotice)
+        g_heldNotice = notice;
+    else
+        TellStorageNotice(notice, true);
+}
+
+std::string TakeStorageNotice() {
+    g_holdNotice = false;
+    return std::exchange(g_heldNotice, std::string());
+}
+
 void ResetStorage() {
     g_readOnly = false;
+    g_holdNotice = false;
+    g_heldNotice.clear();
 }
 
 void DecideWhetherStorageIsWritable() {
     ResetStorage();
-    if (access(g_appDataDir.c_str(), W_OK | X_OK) != 0) {
+    g_holdNotice = true;
+    if (access(g_appDataDir.c_str(), W_OK | X_OK) != 0)
         MakeStorageReadOnly("The folder " + g_appDataDir, errno);
-        return;
-    }
-    const std::string database = UserFilePath("qmx3.dat");
-    if (access(database.c_str(), R_OK) == 0 && access(database.c_str(), W_OK) != 0)
-        MakeStorageReadOnly("The database file " + database, errno);
 }
 
 bool IsStorageError(int error) {
@@ -55,6 +72,11 @@ std::string StackLogFile() {
     if (g_readOnly)
         return {};
     const std::string path = UserFilePath("qmx_log.dat");
+    // A named pipe there would hold the stack's open of its log for good.
+    if (const std::string kind = OddFileKind(path); !kind.empty()) {
+        qWarning("%s is %s, the SIP stack runs without a log file", path.c_str(), kind.c_str());
+        return {};
+    }
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         qWarning("%s cannot be opened, the SIP stack runs without a log file: %s", path.c_str(),

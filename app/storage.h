@@ -10,16 +10,30 @@ bool StorageReadOnly();
 
 // Makes the run read-only because what ("The folder ...", "The database file
 // ...") cannot be written, for the reason error (an errno value). The user is
-// told the first time only.
+// told the first time only: at once, or, while the notice is held, when it
+// is taken.
 void MakeStorageReadOnly(const std::string& what, int error);
+
+// The held notice ("The folder ... cannot be written: ..."), empty when there
+// is none; it is forgotten, and notices are told at once again.
+std::string TakeStorageNotice();
+
+// Tells the user that what cannot be written and, when the program runs,
+// what that means for this session.
+void TellStorageNotice(const std::string& notice, bool programRuns);
+
+// What a read-only run means for the session, as the notices say it.
+std::string StoresNothingText();
 
 // A new run: writable until found otherwise.
 void ResetStorage();
 
 // At start, before anything is written: a new run, made read-only when the
-// per-user folder cannot be written, or the database file in it can be read
-// but not written. (A file that cannot even be read is kept aside when the
-// database is opened.)
+// per-user folder cannot be written. Until TakeStorageNotice, the notice waits:
+// the start does not yet know whether the program will run. (The database
+// file is judged when it is opened: another program's file goes aside
+// wherever it can, and only the program's own file that cannot be written
+// makes the run read-only.)
 void DecideWhetherStorageIsWritable();
 
 // Whether a write's error means that the storage takes no writes at all (no

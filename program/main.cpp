@@ -2,6 +2,7 @@
 // skin archive, shows the main window and runs the one event loop.
 
 #include "carried_files.h"
+#include "database.h"
 #include "main_dlg.h"
 #include "paths.h"
 #include "qt_translation.h"
@@ -39,5 +40,7 @@ int main(int argc, char** argv) {
     mainWindow->show();
 
     QApplication::exec();
+    // The stack has ended with the loop: nothing more is written.
+    LeaveDatabaseWhole();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "tones.h"
 
+#include "folders.h"
 #include "lines.h"
 #include "main_window_controls.h"
 #include "paths.h"
@@ -56,6 +57,12 @@ void PlayRingTone(bool play) {
     if (!play || !TelephonyRunning())
         return;
     const std::string file = g_appDataDir + "/qmx1.dat";
+    // A named pipe left there (where the start could not move it) would hold
+    // the player's open for good.
+    if (!OddFileKind(file).empty()) {
+        pjsua_perror("sip_dial_process", "play ring file error!", PJ_EINVAL);
+        return;
+    }
     const pj_str_t path = pj_str(const_cast<char*>(file.c_str()));
     pjsua_player_id id = PJSUA_INVALID_ID;
     if (pjsua_player_create(&path, 0, &id) != PJ_SUCCESS) {

@@ -3,8 +3,13 @@
 
 #include "stored_data_fixture.h"
 
+#include "accounts.h"
 #include "carried_files.h"
+#include "database.h"
 #include "folders.h"
+#include "pipe_watch.h"
+#include "settings.h"
+#include "storage.h"
 
 #include <QRegularExpression>
 #include <csignal>
@@ -130,6 +135,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "it is another program's database: its table \"account\" has a column \"id\" that "
                     "the program never made",
                     true},
+        // A table that lacks one of the program's columns and has one the
+        // program never made is neither an older layout nor the program's
+        // with columns added.
+        ForeignCase{"AccountLackingAColumnWithAnotherAdded",
+                    "CREATE TABLE account (is_enable NUMERIC, reg_pwd TEXT, reg_timeout TEXT, reg_user TEXT, "
+                    "reg_srv TEXT, balance NUMERIC);"
+                    "insert into account values(1, 'pw', '60', '801', '10.0.0.1:5060', 10);",
+                    "select reg_user, balance from account",
+                    {"801|10"},
+                    "it is another program's database: its table \"account\" has a column \"balance\" that "
+                    "the program never made",
+                    false},
         // Every table of the program, and one it never made.
         ForeignCase{"OwnTablesBesideAnother",
                     "CREATE TABLE account (is_default NUMERIC, is_enable NUMERIC, reg_pwd TEXT, "
@@ -147,6 +164,9 @@ struct OwnCase {
     const char* name;
     std::string sql;                            // changes the user's file (which holds kNobodyRows)
     std::vector<std::string> history, contacts; // what the file holds, before and after
+    // What else the file holds after the cycle (a column added by someone else).
+    const char* keptSql = nullptr;
+    std::vector<std::string> kept = {};
 };
 
 void PrintTo(const OwnCase& c, std::ostream* os) {
@@ -162,7 +182,14 @@ TEST_P(OwnLayoutTest, IsUsedAsItIs) {
     StoreUserDatabase();
     Sql(db_, c.sql);
 
-    StartAndQuit();
+    StartAndQuit([] {
+        // What the session runs on: the user's own settings and accounts.
+        EXPECT_EQ(g_settings.local_sip_port, 5070);
+        EXPECT_EQ(g_settings.snd_rx_level, 40);
+        EXPECT_EQ(g_settings.rcd_path, "/rec/");
+        EXPECT_EQ(g_accounts[0].reg_user, "801");
+        EXPECT_EQ(g_accounts[1].reg_srv, "10.0.0.2:5060");
+    });
 
     EXPECT_TRUE(boxes_.empty()) << ShownText();
     EXPECT_TRUE(Others(dir_).empty()) << ::testing::PrintToString(Others(dir_));
@@ -173,23 +200,72 @@ TEST_P(OwnLayoutTest, IsUsedAsItIs) {
     EXPECT_EQ(Rows(db_, "select name from sqlite_master where type = 'table' and name not like 'sqlite%' "
                         "order by name"),
               (std::vector<std::string>{"account", "addr", "history", "system"}));
+    if (c.keptSql) {
+        EXPECT_EQ(Rows(db_, c.keptSql), c.kept);
+    }
     ExpectIntact(db_);
+}
+
+// A column that a newer release or the user's own tool added to one of the
+// program's tables, beside all of the program's own.
+std::string ColumnAdded(const char* table, const char* column) {
+    return std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + ";";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OwnLayoutTest,
-    ::testing::Values(OwnCase{"AsTheProgramLeavesIt",
-                              "create index if not exists addr_phone on addr(phone);",
-                              {"100"},
-                              {"Ann|100"}},
-                      OwnCase{"WithoutHistoryAndContacts", "drop table history; drop table addr;", {}, {}},
-                      OwnCase{"InWalMode", "PRAGMA journal_mode = WAL;", {"100"}, {"Ann|100"}},
-                      // SQLite's own tables, views and triggers do not count.
-                      OwnCase{"WithStatisticsViewAndTrigger",
-                              "ANALYZE; CREATE VIEW calls AS select * from history;"
-                              "CREATE TRIGGER keep BEFORE DELETE ON addr BEGIN SELECT 1; END;",
-                              {"100"},
-                              {"Ann|100"}}),
+    ::testing::Values(
+        OwnCase{"AsTheProgramLeavesIt",
+                "create index if not exists addr_phone on addr(phone);",
+                {"100"},
+                {"Ann|100"}},
+        OwnCase{"WithoutHistoryAndContacts", "drop table history; drop table addr;", {}, {}},
+        OwnCase{"InWalMode", "PRAGMA journal_mode = WAL;", {"100"}, {"Ann|100"}},
+        // SQLite's own tables, views and triggers do not count.
+        OwnCase{"WithStatisticsViewAndTrigger",
+                "ANALYZE; CREATE VIEW calls AS select * from history;"
+                "CREATE TRIGGER keep BEFORE DELETE ON addr BEGIN SELECT 1; END;",
+                {"100"},
+                {"Ann|100"}},
+        // Columns added to each table: the values are read by
+        // name, and nothing the program did not make goes.
+        OwnCase{"SystemWithAColumnAdded",
+                ColumnAdded("system", "theme TEXT DEFAULT 'dark'"),
+                {"100"},
+                {"Ann|100"},
+                "select count(*) from pragma_table_info('system') where name = 'theme'",
+                {"1"}},
+        // The settings row in another column order, with a column more.
+        OwnCase{"SystemInAnotherOrderWithAColumnAdded",
+                "CREATE TABLE s2 (speaker_dev NUMERIC, snd_tx_level NUMERIC, snd_rx_level NUMERIC, "
+                "rtp_red NUMERIC, window_x INTEGER, microphone_dev NUMERIC, log_level NUMERIC, "
+                "local_sip_port TEXT, local_rtp_port_start TEXT, first_run , rcd_path TEXT);"
+                "insert into s2 select speaker_dev, snd_tx_level, snd_rx_level, rtp_red, 17, "
+                "microphone_dev, log_level, local_sip_port, local_rtp_port_start, first_run, "
+                "rcd_path from system;"
+                "drop table system; alter table s2 rename to system;",
+                {"100"},
+                {"Ann|100"},
+                "select count(*) from pragma_table_info('system') where name = 'window_x'",
+                {"1"}},
+        OwnCase{"AccountWithAColumnAdded",
+                ColumnAdded("account", "transport TEXT DEFAULT 'udp'"),
+                {"100"},
+                {"Ann|100"},
+                "select count(*) from pragma_table_info('account') where name = 'transport'",
+                {"1"}},
+        OwnCase{"HistoryWithAColumnAdded",
+                ColumnAdded("history", "note TEXT") + "update history set note = 'called back';",
+                {"100"},
+                {"Ann|100"},
+                "select number, note from history",
+                {"100|called back"}},
+        OwnCase{"AddrWithAColumnAdded",
+                ColumnAdded("addr", "email TEXT") + "update addr set email = 'ann@example.org';",
+                {"100"},
+                {"Ann|100"},
+                "select name, email from addr",
+                {"Ann|ann@example.org"}}),
     [](const ::testing::TestParamInfo<OwnCase>& p) { return p.param.name; });
 
 // ---- journals -------------------------------------------------------------------
@@ -250,6 +326,35 @@ TEST_F(JournalTest, OwnFileWithAHotJournalIsRolledBack) {
     EXPECT_EQ(Rows(db_, kAccountColumns), kNobodyAccounts);
     EXPECT_EQ(Rows(db_, kSystemColumns), kNobodySystem);
     ExpectIntact(db_);
+}
+
+// The same file read-only, in the user's writable folder: the session runs on
+// the rows from before the interrupted transaction, and neither the file nor
+// its journal is changed.
+TEST_F(JournalTest, ReadOnlyOwnFileWithAHotJournalIsReadRolledBack) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the files to another user";
+    StoreUserDatabase();
+    PrepareUserFiles();
+    InterruptTransaction(db_);
+    ASSERT_EQ(chmod(tempDir_.c_str(), 0755), 0);
+    for (const std::string& name : FolderEntries(dir_))
+        ASSERT_EQ(chown((dir_ + "/" + name).c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(dir_.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(db_.c_str(), 0444), 0);
+    const std::string file = ReadFile(db_);
+    const std::string journal = ReadFile(db_ + "-journal");
+
+    const std::string report = CycleAsNobody([] {
+        return "port " + std::to_string(g_settings.local_sip_port) + ", account " + g_accounts[0].reg_user +
+               ", row " +
+               std::to_string(DbInsert("insert into history(number) values(?)", {std::string("200")}));
+    });
+
+    EXPECT_EQ(report, "port 5070, account 801, row -1\nThe database file " + db_ +
+                          " cannot be written: Permission denied.\n\n" + StoresNothingText() + "\n--\n");
+    EXPECT_TRUE(ReadFile(db_) == file);
+    EXPECT_TRUE(ReadFile(db_ + "-journal") == journal);
 }
 
 // A damaged file takes its hot journal along under the same name: neither
@@ -351,6 +456,71 @@ TEST_F(JournalTest, ForeignFileInWalModeIsKeptAsideWithItsWal) {
     ExpectIntact(db_);
     EXPECT_EQ(Rows(aside, "select name from account"), (std::vector<std::string>{"alice", "bob"}));
 }
+
+// ---- things that are not files -------------------------------------------------
+
+struct OddCase {
+    const char* name;
+    const char* file;  // where a named pipe stands
+    const char* aside; // the name it is kept under, as a pattern
+    bool ownData;      // the user's database and ring tone are there beside it
+};
+
+void PrintTo(const OddCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OddFileTest : public StoredDataTest, public ::testing::WithParamInterface<OddCase> {};
+
+// Opening a named pipe waits for a writer for good: it is never opened. It
+// goes aside unchanged with one message, and the start goes on with the
+// user's data.
+TEST_P(OddFileTest, IsNeverOpenedAndGoesAside) {
+    const OddCase& c = GetParam();
+    if (c.ownData) {
+        PrepareUserFiles();
+        StoreUserDatabase();
+    }
+    const std::string path = dir_ + "/" + c.file;
+    unlink(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+
+    PipeWatch watch(path, 20);
+    StartAndQuit();
+    EXPECT_FALSE(watch.Stop()) << "the start waited on the pipe";
+
+    const std::vector<std::string> others = Others(dir_);
+    ASSERT_EQ(others.size(), 1u) << ::testing::PrintToString(others);
+    EXPECT_TRUE(QString::fromStdString(others[0]).contains(QRegularExpression(c.aside))) << others[0];
+    const std::string aside = dir_ + "/" + others[0];
+    struct stat st {};
+    ASSERT_EQ(lstat(aside.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    const std::string told = std::string(c.file) == "qmx3.dat"
+                                 ? "The database file " + db_ +
+                                       " cannot be used: it is a named pipe, not a file.\n\nIt has been kept "
+                                       "unchanged as " +
+                                       aside + ". The program goes on with a new database.\n--\n"
+                                 : path +
+                                       " is a named pipe, not a file: the program does not use it.\n\nIt "
+                                       "has been kept unchanged as " +
+                                       aside + ".\n--\n";
+    EXPECT_EQ(ShownText(), told);
+
+    EXPECT_EQ(ReadFile(dir_ + "/qmx1.dat"), Carried("qmx1.dat"));
+    EXPECT_EQ(Rows(db_, kSystemColumns), c.ownData ? kNobodySystem : TemplateSystem());
+    EXPECT_EQ(Rows(db_, kAccountColumns), c.ownData ? kNobodyAccounts : std::vector<std::string>{});
+    ExpectIntact(db_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OddFileTest,
+    ::testing::Values(
+        OddCase{"Database", "qmx3.dat", "^qmx3\\.dat\\.\\d{8}-\\d{6}$", false},
+        OddCase{"JournalBesideTheDatabase", "qmx3.dat-journal", "^qmx3\\.dat\\.\\d{8}-\\d{6}-journal$", true},
+        OddCase{"WalBesideTheDatabase", "qmx3.dat-wal", "^qmx3\\.dat\\.\\d{8}-\\d{6}-wal$", true},
+        OddCase{"RingTone", "qmx1.dat", "^qmx1\\.dat\\.\\d{8}-\\d{6}$", true}),
+    [](const ::testing::TestParamInfo<OddCase>& p) { return p.param.name; });
 
 // ---- temporary files ------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "database.h"
 #include "folders.h"
 #include "paths.h"
+#include "pipe_watch.h"
 #include "settings.h"
 #include "storage.h"
 
@@ -26,6 +27,16 @@ const char* const kRunsWithoutStoring = "cannot be written: %1.\n\nThe program r
 
 std::string ToldOnce(const std::string& what, const char* reason) {
     return what + " " + QString::fromLatin1(kRunsWithoutStoring).arg(reason).toStdString();
+}
+
+// What a session loaded, and the id of the call row it wrote (-1: none).
+std::string LoadedAndCallRow() {
+    return "rx " + std::to_string(g_settings.snd_rx_level) + ", port " +
+           std::to_string(g_settings.local_sip_port) + "; call row " +
+           std::to_string(DbInsert("insert into history(number, time, type, length, answered) "
+                                   "values(?, datetime('now','localtime'), 1, '0', 0)",
+                                   {std::string("200")})) +
+           "; ";
 }
 
 // Every file in the folder with its bytes.
@@ -72,24 +83,13 @@ TEST_P(ReadOnlyStorageTest, IsToldOnceAndNothingIsWritten) {
     Own(db_, c.databaseWritable ? kNobody : 0, 0644);
     const std::map<std::string, std::string> before = FolderBytes(dir_);
 
-    const std::string report = InChild([this] {
-        if (!BecomeNobody())
-            return std::string("cannot drop to nobody");
-        std::string seen;
-        StartAndQuit([&seen] {
-            seen += "rx " + std::to_string(g_settings.snd_rx_level) + ", port " +
-                    std::to_string(g_settings.local_sip_port) + "; ";
-            seen += "call row " +
-                    std::to_string(DbInsert("insert into history(number, time, type, length, answered) "
-                                            "values(?, datetime('now','localtime'), 1, '0', 0)",
-                                            {std::string("200")})) +
-                    "; ";
-            seen += "contact " +
-                    std::to_string(DbExec("insert into addr(name, phone, type) values('B', '2', 1)")) + "; ";
-            seen += "log file '" + StackLogFile() + "'; ";
-            g_settings.snd_rx_level = 99;
-        });
-        return seen + "\n" + ShownText();
+    const std::string report = CycleAsNobody([] {
+        std::string seen = LoadedAndCallRow();
+        seen += "contact " +
+                std::to_string(DbExec("insert into addr(name, phone, type) values('B', '2', 1)")) + "; ";
+        seen += "log file '" + StackLogFile() + "'; ";
+        g_settings.snd_rx_level = 99;
+        return seen;
     });
 
     const std::string what = c.toldOfFolder ? "The folder " + dir_ : "The database file " + db_;
@@ -107,6 +107,121 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadOnlyStorageTest,
                                            ReadOnlyCase{"Folder", false, true, true, true},
                                            ReadOnlyCase{"FolderAndFiles", false, false, false, true}),
                          [](const ::testing::TestParamInfo<ReadOnlyCase>& p) { return p.param.name; });
+
+// Another program's file that the user cannot write is judged before
+// anything else: in a folder the user can write it goes aside as any other
+// program's file does, with one message, and the program stores as usual;
+// in a folder the user cannot write it is left, and one message says both.
+class ForeignReadOnlyFileTest : public StoredDataTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ForeignReadOnlyFileTest, IsJudgedFirst) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the files to another user";
+    const bool folderWritable = GetParam();
+    PrepareUserFiles();
+    ASSERT_EQ(unlink(db_.c_str()), 0);
+    Sql(db_, "CREATE TABLE account (id INTEGER PRIMARY KEY, name TEXT, balance NUMERIC);"
+             "insert into account values(1, 'alice', 10);");
+    ASSERT_EQ(chmod(tempDir_.c_str(), 0755), 0);
+    Own(dir_, folderWritable ? kNobody : 0, 0755);
+    for (const char* name : {"qmx1.dat", "qmx2.dat"})
+        Own(dir_ + "/" + name, kNobody, 0644);
+    Own(db_, kNobody, 0444);
+    const std::string before = ReadFile(db_);
+
+    const std::string shown = CycleAsNobody([] {
+        g_settings.snd_rx_level = 77;
+        return std::string();
+    });
+
+    const std::string problem =
+        "The database file " + db_ +
+        " cannot be used: it is another program's database: its table \"account\" has "
+        "a column \"id\" that the program never made.\n\n";
+    if (folderWritable) {
+        std::vector<std::string> entries = FolderEntries(dir_);
+        ASSERT_EQ(entries.size(), 4u) << ::testing::PrintToString(entries);
+        const std::string aside = dir_ + "/" + entries[3];
+        EXPECT_EQ(shown, "\n" + problem + "It has been kept unchanged as " + aside +
+                             ". The program goes on with a new database.\n--\n");
+        EXPECT_TRUE(ReadFile(aside) == before);
+        struct stat st {};
+        ASSERT_EQ(stat(aside.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u);
+        EXPECT_EQ(Rows(db_, "select snd_rx_level from system"), std::vector<std::string>{"77"});
+        ExpectIntact(db_);
+    } else {
+        EXPECT_EQ(shown, "\n" + problem + "It has been left as it is. The folder " + dir_ +
+                             " cannot be written: Permission denied.\n\n" + StoresNothingText() + "\n--\n");
+        EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx2.dat", "qmx3.dat"}));
+        EXPECT_TRUE(ReadFile(db_) == before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folder, ForeignReadOnlyFileTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "Writable" : "ReadOnly";
+                         });
+
+// The user's own database, read-only, copied into an otherwise empty folder
+// the user can write: only the database goes unwritten. The carried files are
+// written, so the window can be built, and the session runs on the user's
+// settings with the file unchanged.
+TEST_F(StoredDataTest, ReadOnlyDatabaseInAnEmptyFolderStillGetsTheCarriedFiles) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the files to another user";
+    StoreUserDatabase();
+    ASSERT_EQ(FolderEntries(dir_), std::vector<std::string>{"qmx3.dat"});
+    ASSERT_EQ(chmod(tempDir_.c_str(), 0755), 0);
+    Own(dir_, kNobody, 0700);
+    Own(db_, kNobody, 0444);
+    const std::string before = ReadFile(db_);
+
+    const std::string report = CycleAsNobody([] {
+        const std::string seen = LoadedAndCallRow();
+        g_settings.snd_rx_level = 99;
+        return seen;
+    });
+
+    EXPECT_EQ(report, "rx 40, port 5070; call row -1; \n" +
+                          ToldOnce("The database file " + db_, "Permission denied"));
+    EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx2.dat", "qmx3.dat"}));
+    EXPECT_TRUE(ReadFile(dir_ + "/qmx1.dat") == Carried("qmx1.dat"));
+    EXPECT_TRUE(ReadFile(dir_ + "/qmx2.dat") == Carried("qmx2.dat"));
+    EXPECT_TRUE(ReadFile(db_) == before);
+}
+
+// Named pipes at the ring tone and beside the database in a folder the user
+// cannot write: they cannot go aside, so they are left there and never
+// opened; the start does not wait on them and runs on the user's settings.
+TEST_F(StoredDataTest, NamedPipesInAFolderThatCannotBeWrittenAreLeftAndNeverOpened) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the files to another user";
+    StoreUserDatabase();
+    PrepareUserFiles();
+    const std::string ring = dir_ + "/qmx1.dat";
+    const std::string journal = db_ + "-journal";
+    ASSERT_EQ(unlink(ring.c_str()), 0);
+    ASSERT_EQ(mkfifo(ring.c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(tempDir_.c_str(), 0755), 0);
+    Own(dir_, 0, 0755);
+    Own(db_, kNobody, 0600);
+    const std::vector<std::string> entries = FolderEntries(dir_);
+
+    PipeWatch ringWatch(ring, 20);
+    PipeWatch journalWatch(journal, 20);
+    const std::string report = CycleAsNobody(LoadedAndCallRow);
+    EXPECT_FALSE(ringWatch.Stop()) << "the start waited on the ring tone's pipe";
+    EXPECT_FALSE(journalWatch.Stop()) << "the start waited on the journal's pipe";
+
+    EXPECT_EQ(report,
+              "rx 40, port 5070; call row -1; \n" + ToldOnce("The folder " + dir_, "Permission denied"));
+    EXPECT_EQ(FolderEntries(dir_), entries);
+    // SQLite itself would open the pipe as a journal.
+    ASSERT_EQ(unlink(journal.c_str()), 0);
+    EXPECT_EQ(Rows(db_, kSystemColumns), kNobodySystem);
+}
 
 // A disk with no room left at start, the user's files all there: one message,
 // and the session changes none of them.
@@ -142,6 +257,12 @@ TEST_F(StoredDataTest, StackLogFileIsLeftOutWhenItCannotBeWritten) {
     ASSERT_EQ(mkdir(log.c_str(), 0700), 0);
     EXPECT_EQ(StackLogFile(), "");
     ASSERT_EQ(rmdir(log.c_str()), 0);
+
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    PipeWatch watch(log, 20);
+    EXPECT_EQ(StackLogFile(), "");
+    EXPECT_FALSE(watch.Stop()) << "the log's open waited on the pipe";
+    ASSERT_EQ(unlink(log.c_str()), 0);
 
     MakeStorageReadOnly("The folder " + dir_, EROFS);
     EXPECT_EQ(StackLogFile(), "");

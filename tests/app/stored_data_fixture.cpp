@@ -136,9 +136,20 @@ void StoredDataTest::StartAndQuit(const std::function<void()>& whileRunning) {
     if (whileRunning)
         whileRunning();
     SaveSettingsAndAccounts();
+    LeaveDatabaseWhole();
     if (g_db)
         sqlite3_close(g_db);
     g_db = nullptr;
+}
+
+std::string StoredDataTest::CycleAsNobody(const std::function<std::string()>& whileRunning) {
+    return InChild([this, &whileRunning] {
+        if (!BecomeNobody())
+            return std::string("cannot drop to nobody");
+        std::string seen;
+        StartAndQuit([&seen, &whileRunning] { seen = whileRunning(); });
+        return seen + "\n" + ShownText();
+    });
 }
 
 std::vector<QString> StoredDataTest::BoxTexts() const {

@@ -53,9 +53,14 @@ protected:
     // What the program does with its store from start to confirmed quit: the
     // per-user files, the database, the settings, the stored accounts into
     // the slots (the start-up timer's work, without the SIP stack), what the
-    // session does (whileRunning), the save; then the process ends with the
-    // connection open.
+    // session does (whileRunning), the save and the end of the run; then the
+    // process ends with the connection open.
     void StartAndQuit(const std::function<void()>& whileRunning = {});
+
+    // The same cycle in a child process dropped to the user "nobody" (tests
+    // run as root, whom no permission stops). Returns what whileRunning
+    // returned, a line break, and the messages shown.
+    std::string CycleAsNobody(const std::function<std::string()>& whileRunning);
 
     std::vector<QString> BoxTexts() const;
     // The messages shown, each followed by "\n--\n".

@@ -261,11 +261,11 @@ TEST_F(StoredDataTest, UnreadableFileIsKeptAsideAndTheProgramRunsOnAFreshDatabas
 
 // ---- a full or read-only disk ------------------------------------------------
 
-QString FullDisk(const std::string& dir) {
-    return QStringLiteral("The folder %1 cannot be written: No space left on device.\n\n"
-                          "The program runs, but it stores nothing: settings, accounts, calls and contacts "
-                          "of this session will not be kept.")
-        .arg(dir.c_str());
+// The full disk as told at a start whose skin archive could not be written:
+// the window cannot be built and the start ends with "Missing skin data..",
+// so nothing promises a run.
+QString FullDiskWithoutSkin(const std::string& dir) {
+    return QStringLiteral("The folder %1 cannot be written: No space left on device.").arg(dir.c_str());
 }
 
 size_t Pages(size_t bytes) {
@@ -286,7 +286,7 @@ TEST_F(OwnDiskTest, FirstStartLeavesNoPartialFileAndTheNextStartCompletes) {
 
     EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx3.dat"}));
     EXPECT_EQ(ReadFile(dir_ + "/qmx1.dat"), Carried("qmx1.dat"));
-    ASSERT_EQ(BoxTexts(), std::vector<QString>{FullDisk(dir_)});
+    ASSERT_EQ(BoxTexts(), std::vector<QString>{FullDiskWithoutSkin(dir_)});
     ExpectIntact(db_);
 
     Mount(4 << 20, MS_REMOUNT);
@@ -299,8 +299,9 @@ TEST_F(OwnDiskTest, FirstStartLeavesNoPartialFileAndTheNextStartCompletes) {
     ExpectIntact(db_);
 }
 
-// No room at all: nothing is written, in part or whole, and the program runs
-// without storage after saying so once.
+// No room at all: nothing is written, in part or whole, and the full disk is
+// told once. Without its skin archive the program cannot come up, so no
+// message says that it runs, not before its window is built, nor after.
 TEST_F(OwnDiskTest, FirstStartOnAFullDiskWritesNothing) {
     Mount(64 << 10);
     Fill();
@@ -308,7 +309,8 @@ TEST_F(OwnDiskTest, FirstStartOnAFullDiskWritesNothing) {
     StartAndQuit();
 
     EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"filler"});
-    EXPECT_EQ(BoxTexts(), std::vector<QString>{FullDisk(dir_)});
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{FullDiskWithoutSkin(dir_)});
+    EXPECT_EQ(ShownText().find("runs"), std::string::npos) << ShownText();
 
     ASSERT_EQ(unlink((dir_ + "/filler").c_str()), 0);
     Mount(4 << 20, MS_REMOUNT);
@@ -356,7 +358,7 @@ TEST_F(OwnDiskTest, SaveOnAFullDiskKeepsTheStoredRows) {
 }
 
 // A damaged file on a disk that has become read-only cannot be set aside:
-// it is left exactly as it is, the user is told, and nothing is stored.
+// it is left exactly as it is, and one message tells of both.
 TEST_F(OwnDiskTest, DamagedFileThatCannotBeMovedIsLeftInPlace) {
     Mount(1 << 20);
     PrepareUserFiles();
@@ -369,16 +371,12 @@ TEST_F(OwnDiskTest, DamagedFileThatCannotBeMovedIsLeftInPlace) {
     EXPECT_EQ(ReadFile(db_), std::string(4096, 'z'));
     EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx2.dat", "qmx3.dat"}));
     EXPECT_EQ(BoxTexts(),
-              (std::vector<QString>{
-                  QStringLiteral("The folder %1 cannot be written: Read-only file system.\n\n"
-                                 "The program runs, but it stores nothing: settings, accounts, calls and "
-                                 "contacts of this session will not be kept.")
-                      .arg(dir_.c_str()),
+              std::vector<QString>{
                   QStringLiteral("The database file %1 cannot be used: file is not a database.\n\n"
-                                 "It has been left as it is. Nothing will be stored until it is "
-                                 "moved away.")
-                      .arg(db_.c_str()),
-              }));
+                                 "It has been left as it is. The folder %2 cannot be written: Read-only "
+                                 "file system.\n\nThe program runs, but it stores nothing: settings, "
+                                 "accounts, calls and contacts of this session will not be kept.")
+                      .arg(db_.c_str(), dir_.c_str())});
 }
 
 } // namespace

@@ -74,7 +74,9 @@ TEST_F(UserFilesTest, MissingFileIsWrittenAgainOnTheNextStart) {
 }
 
 // The data folder lies below a regular file, so nothing can be created there,
-// not even by root. The user is told once, and the program runs on defaults.
+// not even by root. The user is told once; without a skin archive no window
+// can be built, so the message promises no run. What opens the database
+// afterwards runs on defaults.
 TEST_F(UserFilesTest, UnwritableFolderIsToldOnceAndRunsOnDefaults) {
     WriteFile(tempDir_ + "/plain", "x");
     setenv("XDG_DATA_HOME", (tempDir_ + "/plain/data").c_str(), 1);
@@ -83,10 +85,7 @@ TEST_F(UserFilesTest, UnwritableFolderIsToldOnceAndRunsOnDefaults) {
 
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text.toStdString(),
-              "The folder " + tempDir_ +
-                  "/plain/data/qzvphone cannot be written: Not a directory.\n\n"
-                  "The program runs, but it stores nothing: settings, accounts, calls and "
-                  "contacts of this session will not be kept.");
+              "The folder " + tempDir_ + "/plain/data/qzvphone cannot be written: Not a directory.");
     EXPECT_EQ(boxes_[0].caption, "ERROR");
     EXPECT_EQ(boxes_[0].icon, MsgIcon::Warning);
     EXPECT_EQ(boxes_[0].buttons, MsgButtons::Ok);
