@@ -66,7 +66,7 @@ bool SaveSettingsAndAccounts() {
     if (!g_db || StorageReadOnly())
         return false;
     std::string error;
-    // All four steps or none: a failing insert must not leave the deletes done.
+    // All steps or none: a failing write must not leave the deletes done.
     const bool saved = DbTransaction(
         [] {
             if (!DbExec("delete from account"))
@@ -80,15 +80,28 @@ bool SaveSettingsAndAccounts() {
                              Flag(a.is_default)}))
                     return false;
             }
+            const SystemSettings& s = g_settings;
+            auto write = [&s](const char* sql) {
+                return DbExec(sql, {Number(s.local_sip_port), Number(s.local_rtp_port_start),
+                                    Number(s.snd_tx_level), Number(s.snd_rx_level), Number(s.log_level),
+                                    s.microphone_dev, s.speaker_dev, Flag(s.rtp_red), Flag(s.first_run),
+                                    s.rcd_path});
+            };
+            // The one settings row is updated where it stands, so that the
+            // columns a newer release or the user's own tool added keep their
+            // values; any other number of rows becomes the one row.
+            int rows = 0;
+            DbQuery("select count(*) as n from system", {},
+                    [&rows](const DbRow& row) { row.ReadInt("n", rows); });
+            if (rows == 1)
+                return write("update system set local_sip_port=?, local_rtp_port_start=?, snd_tx_level=?, "
+                             "snd_rx_level=?, log_level=?, microphone_dev=?, speaker_dev=?, rtp_red=?, "
+                             "first_run=?, rcd_path=?");
             if (!DbExec("delete from system"))
                 return false;
-            const SystemSettings& s = g_settings;
-            return DbExec("insert into system(local_sip_port,local_rtp_port_start,snd_tx_level,snd_rx_level,"
-                          "log_level,microphone_dev,speaker_dev,rtp_red,first_run,rcd_path) "
-                          "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                          {Number(s.local_sip_port), Number(s.local_rtp_port_start), Number(s.snd_tx_level),
-                           Number(s.snd_rx_level), Number(s.log_level), s.microphone_dev, s.speaker_dev,
-                           Flag(s.rtp_red), Flag(s.first_run), s.rcd_path});
+            return write("insert into system(local_sip_port,local_rtp_port_start,snd_tx_level,snd_rx_level,"
+                         "log_level,microphone_dev,speaker_dev,rtp_red,first_run,rcd_path) "
+                         "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         },
         error);
     if (saved)

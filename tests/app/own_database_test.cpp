@@ -230,11 +230,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Columns added to each table: the values are read by
         // name, and nothing the program did not make goes.
         OwnCase{"SystemWithAColumnAdded",
-                ColumnAdded("system", "theme TEXT DEFAULT 'dark'"),
+                ColumnAdded("system", "theme TEXT DEFAULT 'dark'") + "update system set theme = 'light';",
                 {"100"},
                 {"Ann|100"},
-                "select count(*) from pragma_table_info('system') where name = 'theme'",
-                {"1"}},
+                "select theme from system",
+                {"light"}},
         // The settings row in another column order, with a column more.
         OwnCase{"SystemInAnotherOrderWithAColumnAdded",
                 "CREATE TABLE s2 (speaker_dev NUMERIC, snd_tx_level NUMERIC, snd_rx_level NUMERIC, "
@@ -246,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "drop table system; alter table s2 rename to system;",
                 {"100"},
                 {"Ann|100"},
-                "select count(*) from pragma_table_info('system') where name = 'window_x'",
-                {"1"}},
+                "select window_x from system",
+                {"17"}},
         OwnCase{"AccountWithAColumnAdded",
                 ColumnAdded("account", "transport TEXT DEFAULT 'udp'"),
                 {"100"},

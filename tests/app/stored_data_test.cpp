@@ -105,10 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- a save that fails --------------------------------------------------------
 
 // Whatever makes a step of the save fail, nothing of it takes effect: here the
-// user's file refuses the settings row, the last of the four steps.
+// user's file refuses the settings row, the last step.
 TEST_F(StoredDataTest, FailingSaveKeepsTheStoredRowsAndTellsTheUser) {
     StoreUserDatabase();
-    Sql(db_, "CREATE TRIGGER refuse BEFORE INSERT ON system BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    Sql(db_,
+        "CREATE TRIGGER refuse BEFORE INSERT ON system BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+        "CREATE TRIGGER refuse_update BEFORE UPDATE ON system BEGIN SELECT RAISE(ABORT, 'refused'); END;");
 
     StartAndQuit();
 
