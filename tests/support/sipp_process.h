@@ -15,6 +15,7 @@ public:
         QStringList extraArgs;   // e.g. {"-set", "code", "404"}, "-m", "1"
         int calls = 1;           // -m: exit after this many calls
         int timeoutSeconds = 30; // SIPp ends itself (failing) after this
+        QString workingDirectory; // where SIPp writes its trace files; the test's own when empty
     };
 
     SippProcess() = default;
