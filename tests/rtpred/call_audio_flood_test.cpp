@@ -1,0 +1,104 @@
+// A call's received audio while SIPp floods the program's SIP port with
+// INVITEs. The same call, redundant G.729 with 5 % of the peer's packets
+// dropped at random on the way to the program, is measured calm and then
+// during a flood as fast as the program answers: the flood must cost the
+// call's receiver no concealed frames beyond a small margin.
+#include "telephony_start.h"
+
+#include "database.h"
+#include "invite_flood.h"
+#include "lines.h"
+#include "program_red_call.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kCallSeconds = 6;
+// More callers a second than the program answers today.
+constexpr int kFloodRate = 1000;
+
+struct FloodCase {
+    const char* name;
+    InviteFlood::Kind kind;
+};
+
+void PrintTo(const FloodCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LossCase& FivePercentRandom() {
+    const auto& cases = LossCases();
+    return *std::find_if(cases.begin(), cases.end(),
+                         [](const LossCase& c) { return std::string(c.name) == "FivePercentRandom"; });
+}
+
+int HistoryRows() {
+    int count = 0;
+    DbQuery("select count(*) as n from history", {}, [&count](const DbRow& row) { row.ReadInt("n", count); });
+    return count;
+}
+
+class CallAudioDuringFlood : public TelephonyStart, public ::testing::WithParamInterface<FloodCase> {
+protected:
+    void SetUp() override {
+        TelephonyStart::SetUp();
+        for (auto& id : g_callIds)
+            id = -1;
+        ASSERT_TRUE(calls_.Prepare());
+    }
+
+    // The program's own log level: none.
+    ProgramRedCall calls_{[this] { Start(PickFreeUdpPort(), 0); }};
+};
+
+TEST_P(CallAudioDuringFlood, ConcealsNoMoreFramesThanTheSameCallCalm) {
+    const CallResult calm = calls_.Call(true, FivePercentRandom().rule(), kCallSeconds);
+    ASSERT_TRUE(calm.ok) << calm.log;
+
+    // The flood starts with the call's audio; its callers send from a second
+    // later, when the counting starts, to beyond its end.
+    InviteFlood flood;
+    bool flooding = false;
+    int rowsBefore = 0, rowsDuringCall = 0;
+    ProgramRedCall::Hooks hooks;
+    hooks.audioStarted = [&](pjsua_call_id) {
+        rowsBefore = HistoryRows();
+        flooding = flood.start({GetParam().kind, static_cast<std::uint16_t>(SipTransportPort()), kFloodRate,
+                                kCallSeconds + 2});
+    };
+    hooks.countingEnded = [&](pjsua_call_id) { rowsDuringCall = HistoryRows() - rowsBefore; };
+    const CallResult flooded = calls_.Call(true, FivePercentRandom().rule(), kCallSeconds, hooks);
+    ASSERT_TRUE(flooding);
+    EXPECT_TRUE(flood.finish());
+    ASSERT_TRUE(flooded.ok) << flooded.log;
+
+    const int answered = flood.ringing() + flood.busy();
+    std::printf("calm: %u frames concealed of %u packets received (%u dropped by the relay)\n"
+                "flood: %u frames concealed of %u packets received (%u dropped); %d callers answered "
+                "(%d rang, %d refused), %d history rows written during the call\n",
+                calm.lost, calm.packets, calm.dropped, flooded.lost, flooded.packets, flooded.dropped, answered,
+                flood.ringing(), flood.busy(), rowsDuringCall);
+    RecordProperty("calm_concealed", std::to_string(calm.lost));
+    RecordProperty("flood_concealed", std::to_string(flooded.lost));
+
+    // The flood ran through the call: thousands of callers, each answered and
+    // written to the history while the call was counted.
+    EXPECT_GE(answered, 2000);
+    EXPECT_GE(rowsDuringCall, 1000);
+    // A loaded machine may hold the program back now and then with or without
+    // a flood, and a late packet costs a frame or two: 2 % of the call's
+    // packets (6 frames in 6 s) allow for that, while a receiver starved by
+    // the flood loses tens of frames.
+    const unsigned margin = std::max(4u, calm.packets / 50);
+    EXPECT_LE(flooded.lost, calm.lost + margin) << "calm " << calm.lost << " + margin " << margin;
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, CallAudioDuringFlood,
+                         ::testing::Values(FloodCase{"RefusedBusy", InviteFlood::Kind::kRefusedBusy},
+                                           FloodCase{"InviteAndCancel", InviteFlood::Kind::kInviteAndCancel}),
+                         [](const ::testing::TestParamInfo<FloodCase>& tp) { return std::string(tp.param.name); });
+
+} // namespace
