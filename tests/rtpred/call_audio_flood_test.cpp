@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int kCallSeconds = 6;
-// More callers a second than the program answers today.
-constexpr int kFloodRate = 1000;
+constexpr int kCallSeconds = 8;
+// More callers a second than the program answers.
+constexpr int kFloodRate = 2000;
 
 struct FloodCase {
     const char* name;
@@ -59,7 +59,7 @@ TEST_P(CallAudioDuringFlood, ConcealsNoMoreFramesThanTheSameCallCalm) {
     ASSERT_TRUE(calm.ok) << calm.log;
 
     // The flood starts with the call's audio; its callers send from a second
-    // later, when the counting starts, to beyond its end.
+    // later, when the counting starts, until the counting ends.
     InviteFlood flood;
     bool flooding = false;
     int rowsBefore = 0, rowsDuringCall = 0;
@@ -69,30 +69,30 @@ TEST_P(CallAudioDuringFlood, ConcealsNoMoreFramesThanTheSameCallCalm) {
         flooding = flood.start({GetParam().kind, static_cast<std::uint16_t>(SipTransportPort()), kFloodRate,
                                 kCallSeconds + 2});
     };
-    hooks.countingEnded = [&](pjsua_call_id) { rowsDuringCall = HistoryRows() - rowsBefore; };
+    hooks.countingEnded = [&](pjsua_call_id) {
+        rowsDuringCall = HistoryRows() - rowsBefore;
+        flood.stop();
+    };
     const CallResult flooded = calls_.Call(true, FivePercentRandom().rule(), kCallSeconds, hooks);
     ASSERT_TRUE(flooding);
-    EXPECT_TRUE(flood.finish());
     ASSERT_TRUE(flooded.ok) << flooded.log;
 
-    const int answered = flood.ringing() + flood.busy();
     std::printf("calm: %u frames concealed of %u packets received (%u dropped by the relay)\n"
-                "flood: %u frames concealed of %u packets received (%u dropped); %d callers answered "
-                "(%d rang, %d refused), %d history rows written during the call\n",
-                calm.lost, calm.packets, calm.dropped, flooded.lost, flooded.packets, flooded.dropped, answered,
-                flood.ringing(), flood.busy(), rowsDuringCall);
+                "flood: %u frames concealed of %u packets received (%u dropped); callers answered while "
+                "counted: %d (%d rang, %d refused), %d history rows written\n",
+                calm.lost, calm.packets, calm.dropped, flooded.lost, flooded.packets, flooded.dropped,
+                flood.ringing() + flood.busy(), flood.ringing(), flood.busy(), rowsDuringCall);
     RecordProperty("calm_concealed", std::to_string(calm.lost));
     RecordProperty("flood_concealed", std::to_string(flooded.lost));
 
-    // The flood ran through the call: thousands of callers, each answered and
+    // The flood ran through the call: thousands of callers answered and
     // written to the history while the call was counted.
-    EXPECT_GE(answered, 2000);
-    EXPECT_GE(rowsDuringCall, 1000);
-    // A loaded machine may hold the program back now and then with or without
-    // a flood, and a late packet costs a frame or two: 2 % of the call's
-    // packets (6 frames in 6 s) allow for that, while a receiver starved by
-    // the flood loses tens of frames.
-    const unsigned margin = std::max(4u, calm.packets / 50);
+    EXPECT_GE(rowsDuringCall, 2000);
+    // A loaded machine may hold the receiver back now and then, flood or not,
+    // and a late packet costs a frame or two: 1 % of the call's packets (4
+    // frames in 8 s) allows for that. A receiver that waits behind the
+    // flood's requests loses tens of frames.
+    const unsigned margin = std::max(2u, calm.packets / 100);
     EXPECT_LE(flooded.lost, calm.lost + margin) << "calm " << calm.lost << " + margin " << margin;
 }
 

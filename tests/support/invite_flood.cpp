@@ -37,6 +37,11 @@ bool InviteFlood::finish() {
     return ended;
 }
 
+void InviteFlood::stop() {
+    sipp_.stop();
+    relay_.stop();
+}
+
 int InviteFlood::countLogLines(const char* prefix) const {
     QFile file(log_);
     if (!file.open(QIODevice::ReadOnly))

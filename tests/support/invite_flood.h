@@ -36,6 +36,8 @@ public:
     // Waits (pumping the Qt loop) until every caller has been answered and
     // the ringing ones have cancelled, and SIPp has exited.
     bool finish();
+    // Ends SIPp and the relay at once; the program keeps what it has received.
+    void stop();
 
     // Callers that the program answered, from SIPp's log so far.
     int ringing() const;
