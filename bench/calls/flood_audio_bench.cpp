@@ -8,17 +8,18 @@
 //
 // Per row: audio concealed by the call's receiver while counted (its jitter
 // buffer's lost frames, 10 ms each, and empty gets, 20 ms each) and its share
-// of the counted time, frames the full jitter buffer discarded, the jitter
-// buffer's delay (average and largest over the call), the most the call's
-// RTP socket held unread (sampled every 5 ms from /proc/net/udp), the
-// answers a second the callers got and their 99th percentile time to the 180
-// or 486. Then the resident memory before the first flood, its peak, and a
-// minute after the last flood.
+// of the counted time; frames the jitter buffer discarded (each packet's
+// block repeats two frames it already has, so a calm call shows about two a
+// packet; beyond that, a full buffer dropped its oldest); the jitter
+// buffer's delay (average and largest over the call); the most the call's
+// RTP socket held unread, sampled every 5 ms from /proc/net/udp, in bytes of
+// kernel memory and in packets of 20 ms; the answers a second the callers
+// got and their 99th percentile time from INVITE to 180 or 486. Then the
+// resident memory before the first flood, its peak, and a minute after the
+// last flood.
 //
 // Usage: qzv_flood_audio_bench [seconds per call, default 10] [rates, default 100,200,500]
-#include "database.h"
 #include "invite_flood.h"
-#include "lines.h"
 #include "program_red_call.h"
 #include "resident_memory.h"
 #include "settings_store.h"
@@ -57,14 +58,7 @@ struct Row {
     unsigned avgDelayMs = 0, maxDelayMs = 0;
     long queueBytes = 0;
     double answersPerSecond = 0, p99Ms = 0;
-    int answers = 0;
 };
-
-const LossCase& FivePercentRandom() {
-    const auto& cases = LossCases();
-    return *std::find_if(cases.begin(), cases.end(),
-                         [](const LossCase& c) { return std::string(c.name) == "FivePercentRandom"; });
-}
 
 std::uint16_t RtpPortOf(pjsua_call_id call) {
     pjmedia_transport_info info;
@@ -106,7 +100,7 @@ Row Measure(ProgramRedCall& calls, int seconds, std::uint16_t sipPort, std::opti
         row.queueBytes = queue ? queue->stop() : -1;
         pjsua_call_get_stream_stat(call, 0, &last);
     };
-    const CallResult call = calls.Call(true, FivePercentRandom().rule(), seconds, hooks);
+    const CallResult call = calls.Call(true, LossCaseNamed("FivePercentRandom").rule(), seconds, hooks);
     row.ok = call.ok && flooding;
     if (!call.ok)
         std::fprintf(stderr, "%s %d: the call failed: %s\n", row.flood.c_str(), rate, call.log.c_str());
@@ -124,7 +118,6 @@ Row Measure(ProgramRedCall& calls, int seconds, std::uint16_t sipPort, std::opti
             firstMs = std::min(firstMs, a.atMs);
             lastMs = std::max(lastMs, a.atMs);
         }
-        row.answers = static_cast<int>(after.size());
         row.answersPerSecond = lastMs > firstMs ? 1000.0 * static_cast<double>(after.size()) / (lastMs - firstMs) : 0;
         row.p99Ms = Percentile(after, 0.99);
     }

@@ -1,8 +1,8 @@
 // A call's received audio while SIPp floods the program's SIP port with
 // INVITEs. The same call, redundant G.729 with 5 % of the peer's packets
 // dropped at random on the way to the program, is measured calm and then
-// during a flood as fast as the program answers: the flood must cost the
-// call's receiver no concealed frames beyond a small margin.
+// during a flood of more callers than the program answers: the flood must
+// cost the call's receiver no concealed frames beyond a small margin.
 #include "telephony_start.h"
 
 #include "database.h"
@@ -10,13 +10,14 @@
 #include "lines.h"
 #include "program_red_call.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 namespace {
 
-constexpr int kCallSeconds = 8;
+constexpr int kCallSeconds = 10;
 // More callers a second than the program answers.
 constexpr int kFloodRate = 2000;
 
@@ -27,12 +28,6 @@ struct FloodCase {
 
 void PrintTo(const FloodCase& c, std::ostream* os) {
     *os << c.name;
-}
-
-const LossCase& FivePercentRandom() {
-    const auto& cases = LossCases();
-    return *std::find_if(cases.begin(), cases.end(),
-                         [](const LossCase& c) { return std::string(c.name) == "FivePercentRandom"; });
 }
 
 int HistoryRows() {
@@ -55,7 +50,7 @@ protected:
 };
 
 TEST_P(CallAudioDuringFlood, ConcealsNoMoreFramesThanTheSameCallCalm) {
-    const CallResult calm = calls_.Call(true, FivePercentRandom().rule(), kCallSeconds);
+    const CallResult calm = calls_.Call(true, LossCaseNamed("FivePercentRandom").rule(), kCallSeconds);
     ASSERT_TRUE(calm.ok) << calm.log;
 
     // The flood starts with the call's audio; its callers send from a second
@@ -73,7 +68,7 @@ TEST_P(CallAudioDuringFlood, ConcealsNoMoreFramesThanTheSameCallCalm) {
         rowsDuringCall = HistoryRows() - rowsBefore;
         flood.stop();
     };
-    const CallResult flooded = calls_.Call(true, FivePercentRandom().rule(), kCallSeconds, hooks);
+    const CallResult flooded = calls_.Call(true, LossCaseNamed("FivePercentRandom").rule(), kCallSeconds, hooks);
     ASSERT_TRUE(flooding);
     ASSERT_TRUE(flooded.ok) << flooded.log;
 
@@ -88,11 +83,11 @@ TEST_P(CallAudioDuringFlood, ConcealsNoMoreFramesThanTheSameCallCalm) {
     // The flood ran through the call: thousands of callers answered and
     // written to the history while the call was counted.
     EXPECT_GE(rowsDuringCall, 2000);
-    // A loaded machine may hold the receiver back now and then, flood or not,
-    // and a late packet costs a frame or two: 1 % of the call's packets (4
-    // frames in 8 s) allows for that. A receiver that waits behind the
-    // flood's requests loses tens of frames.
-    const unsigned margin = std::max(2u, calm.packets / 100);
+    // A loaded machine may hold the receiver back now and then, flood or not:
+    // a packet that comes too late costs its two 10 ms frames, and two such
+    // packets are allowed. A receiver that waits behind the flood's requests
+    // loses tens of frames.
+    constexpr unsigned margin = 4;
     EXPECT_LE(flooded.lost, calm.lost + margin) << "calm " << calm.lost << " + margin " << margin;
 }
 
