@@ -118,7 +118,8 @@ Row Measure(ProgramRedCall& calls, int seconds, std::uint16_t sipPort, std::opti
             firstMs = std::min(firstMs, a.atMs);
             lastMs = std::max(lastMs, a.atMs);
         }
-        row.answersPerSecond = lastMs > firstMs ? 1000.0 * static_cast<double>(after.size()) / (lastMs - firstMs) : 0;
+        row.answersPerSecond =
+            lastMs > firstMs ? 1000.0 * static_cast<double>(after.size()) / (lastMs - firstMs) : 0;
         row.p99Ms = Percentile(after, 0.99);
     }
     return row;
@@ -132,10 +133,10 @@ void PrintRow(const Row& r, int seconds, long bytesPerPacket) {
         std::snprintf(answers, sizeof answers, "%.0f", r.answersPerSecond);
         std::snprintf(p99, sizeof p99, "%.0f", r.p99Ms);
     }
-    std::printf("%-13s %5s %6s %6s %6u %5.1f %% %5u %5u %4u/%-4u %7ld %4ld%s\n", r.flood.c_str(), rate, answers, p99,
-                concealedMs, 100.0 * concealedMs / (seconds * 1000.0), r.lost + r.empty, r.discard, r.avgDelayMs,
-                r.maxDelayMs, r.queueBytes, bytesPerPacket > 0 ? r.queueBytes / bytesPerPacket : -1,
-                r.ok ? "" : "  (failed)");
+    std::printf("%-13s %5s %6s %6s %6u %5.1f %% %5u %5u %4u/%-4u %7ld %4ld%s\n", r.flood.c_str(), rate,
+                answers, p99, concealedMs, 100.0 * concealedMs / (seconds * 1000.0), r.lost + r.empty,
+                r.discard, r.avgDelayMs, r.maxDelayMs, r.queueBytes,
+                bytesPerPacket > 0 ? r.queueBytes / bytesPerPacket : -1, r.ok ? "" : "  (failed)");
     std::fflush(stdout);
 }
 
@@ -172,16 +173,18 @@ int main(int argc, char** argv) {
     }
     const long bytesPerPacket = UdpQueuedBytesPerDatagram(kRedPacketBytes);
 
-    std::printf("calls of %d s, red, 5 %% of the peer's packets dropped; RTP queue packets at %ld bytes each\n",
-                seconds, bytesPerPacket);
-    std::printf("%-13s %5s %6s %6s %6s %7s %5s %5s %9s %7s %4s\n", "flood", "rate", "ans/s", "p99ms", "concMs",
-                "share", "conc", "disc", "jb avg/max", "rtpQ B", "pkts");
+    std::printf(
+        "calls of %d s, red, 5 %% of the peer's packets dropped; RTP queue packets at %ld bytes each\n",
+        seconds, bytesPerPacket);
+    std::printf("%-13s %5s %6s %6s %6s %7s %5s %5s %9s %7s %4s\n", "flood", "rate", "ans/s", "p99ms",
+                "concMs", "share", "conc", "disc", "jb avg/max", "rtpQ B", "pkts");
     bool ok = true;
     const Row calm = Measure(calls, seconds, sipPort, std::nullopt, 0);
     PrintRow(calm, seconds, bytesPerPacket);
     ok = ok && calm.ok;
     const long rssBefore = ResidentKilobytes();
-    for (const InviteFlood::Kind kind : {InviteFlood::Kind::kRefusedBusy, InviteFlood::Kind::kInviteAndCancel}) {
+    for (const InviteFlood::Kind kind :
+         {InviteFlood::Kind::kRefusedBusy, InviteFlood::Kind::kInviteAndCancel}) {
         for (const int rate : rates) {
             const Row row = Measure(calls, seconds, sipPort, kind, rate);
             PrintRow(row, seconds, bytesPerPacket);

@@ -3,12 +3,10 @@
 // dropped at random on the way to the program, is measured calm and then
 // during a flood of more callers than the program answers: the flood must
 // cost the call's receiver no concealed frames beyond a small margin.
-#include "telephony_start.h"
+#include "program_red_call_test.h"
 
 #include "database.h"
 #include "invite_flood.h"
-#include "lines.h"
-#include "program_red_call.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +15,7 @@
 
 namespace {
 
-constexpr int kCallSeconds = 10;
+constexpr int kCallSeconds = 15;
 // More callers a second than the program answers.
 constexpr int kFloodRate = 2000;
 
@@ -36,17 +34,10 @@ int HistoryRows() {
     return count;
 }
 
-class CallAudioDuringFlood : public TelephonyStart, public ::testing::WithParamInterface<FloodCase> {
+// At the program's own log level: none.
+class CallAudioDuringFlood : public ProgramRedCallTest, public ::testing::WithParamInterface<FloodCase> {
 protected:
-    void SetUp() override {
-        TelephonyStart::SetUp();
-        for (auto& id : g_callIds)
-            id = -1;
-        ASSERT_TRUE(calls_.Prepare());
-    }
-
-    // The program's own log level: none.
-    ProgramRedCall calls_{[this] { Start(PickFreeUdpPort(), 0); }};
+    CallAudioDuringFlood() : ProgramRedCallTest(0) {}
 };
 
 TEST_P(CallAudioDuringFlood, ConcealsNoMoreFramesThanTheSameCallCalm) {
@@ -61,14 +52,15 @@ TEST_P(CallAudioDuringFlood, ConcealsNoMoreFramesThanTheSameCallCalm) {
     ProgramRedCall::Hooks hooks;
     hooks.audioStarted = [&](pjsua_call_id) {
         rowsBefore = HistoryRows();
-        flooding = flood.start({GetParam().kind, static_cast<std::uint16_t>(SipTransportPort()), kFloodRate,
-                                kCallSeconds + 2});
+        flooding = flood.start(
+            {GetParam().kind, static_cast<std::uint16_t>(SipTransportPort()), kFloodRate, kCallSeconds + 2});
     };
     hooks.countingEnded = [&](pjsua_call_id) {
         rowsDuringCall = HistoryRows() - rowsBefore;
         flood.stop();
     };
-    const CallResult flooded = calls_.Call(true, LossCaseNamed("FivePercentRandom").rule(), kCallSeconds, hooks);
+    const CallResult flooded =
+        calls_.Call(true, LossCaseNamed("FivePercentRandom").rule(), kCallSeconds, hooks);
     ASSERT_TRUE(flooding);
     ASSERT_TRUE(flooded.ok) << flooded.log;
 
@@ -94,6 +86,8 @@ TEST_P(CallAudioDuringFlood, ConcealsNoMoreFramesThanTheSameCallCalm) {
 INSTANTIATE_TEST_SUITE_P(Floods, CallAudioDuringFlood,
                          ::testing::Values(FloodCase{"RefusedBusy", InviteFlood::Kind::kRefusedBusy},
                                            FloodCase{"InviteAndCancel", InviteFlood::Kind::kInviteAndCancel}),
-                         [](const ::testing::TestParamInfo<FloodCase>& tp) { return std::string(tp.param.name); });
+                         [](const ::testing::TestParamInfo<FloodCase>& tp) {
+                             return std::string(tp.param.name);
+                         });
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "accounts.h"
 #include "lines.h"
-#include "settings_store.h"
 #include "stack.h"
 #include "telephony_host.h"
 #include "tone_port.h"

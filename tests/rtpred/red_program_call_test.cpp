@@ -8,10 +8,7 @@
 // QZV_RED_LOSS_SECONDS sets the length of the loss calls (6 s by default),
 // for a longer measurement run by hand. Each loss call prints the receive
 // lines of the call dump the stack writes to the core's log.
-#include "telephony_start.h"
-
-#include "lines.h"
-#include "program_red_call.h"
+#include "program_red_call_test.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,14 +17,10 @@
 
 namespace {
 
-class RedProgramCall : public TelephonyStart {
+// Each call's dump goes to the log.
+class RedProgramCall : public ProgramRedCallTest {
 protected:
-    void SetUp() override {
-        TelephonyStart::SetUp();
-        for (auto& id : g_callIds)
-            id = -1;
-        ASSERT_TRUE(calls_.Prepare());
-    }
+    RedProgramCall() : ProgramRedCallTest(4) {}
 
     CallResult Call(bool peerRed, RtpRelay::DropRule drop, int seconds,
                     const ProgramRedCall::Hooks& hooks = {}) {
@@ -37,15 +30,15 @@ protected:
     std::string LastCallDumpRx() const {
         return ProgramRedCall::LastCallDumpRx(home_.appDataDir() + "/qmx_log.dat");
     }
-
-    ProgramRedCall calls_{[this] { Start(PickFreeUdpPort()); }};
 };
 
 TEST_F(RedProgramCall, TsharkReadsPreviousPayloadAsBlockInEveryPacketOfTheCore) {
     TempDir dir;
     std::unique_ptr<LoopbackCapture> capture;
     ProgramRedCall::Hooks hooks;
-    hooks.beforeCall = [&](std::uint16_t front) { capture = std::make_unique<LoopbackCapture>(dir.path(), front); };
+    hooks.beforeCall = [&](std::uint16_t front) {
+        capture = std::make_unique<LoopbackCapture>(dir.path(), front);
+    };
     const CallResult call = Call(true, nullptr, 2, hooks);
     ASSERT_TRUE(capture);
     const std::string dumpcap = capture->Stop();

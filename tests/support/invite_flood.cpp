@@ -16,11 +16,15 @@ bool InviteFlood::start(const Options& options) {
     // A program slower than the rate takes longer.
     sipp.timeoutSeconds = 4 * options.seconds + 60;
     sipp.workingDirectory = folder_.path();
-    sipp.extraArgs = {"-set", "mport", QString::number(PickFreeUdpPort()), "-d", QString::number(ringMs),
-                      "-r",   QString::number(options.rate), "-l", QString::number(options.rate),
-                      "-trace_logs", "-log_file", log_};
+    sipp.extraArgs = QStringLiteral("-set mport %1 -d %2 -r %3 -l %4 -trace_logs -log_file")
+                         .arg(PickFreeUdpPort())
+                         .arg(ringMs)
+                         .arg(options.rate)
+                         .arg(3 * options.rate)
+                         .split(' ');
+    sipp.extraArgs << log_;
     if (options.traceResponseTimes)
-        sipp.extraArgs << "-trace_rtt" << "-rtt_freq" << "1";
+        sipp.extraArgs << QStringLiteral("-trace_rtt -rtt_freq 1").split(' ');
     const std::uint16_t relaySippSide = PickFreeUdpPort();
     sipp.extraArgs << QStringLiteral("127.0.0.1:%1").arg(relaySippSide);
     if (!sipp_.start(sipp))

@@ -22,13 +22,14 @@ public:
     struct Options {
         Kind kind = Kind::kRefusedBusy;
         std::uint16_t programSipPort = 0;
-        // New callers a second, as long as no more than that many wait for
-        // their answer; a program answering fewer is sent fewer.
+        // New callers a second. Each caller waits a second before its
+        // INVITE; beyond three seconds' callers waiting at once, a program
+        // answering fewer is sent fewer.
         int rate = 100;
         // rate x seconds callers in all; the ringing callers of kRefusedBusy
         // ring that long.
         int seconds = 10;
-        // Each caller's response time goes to a file (responseTimesMs()).
+        // Each answer's time goes to a file (answers()).
         bool traceResponseTimes = false;
     };
 
