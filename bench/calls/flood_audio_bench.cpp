@@ -173,13 +173,14 @@ int main(int argc, char** argv) {
     }
     const long bytesPerPacket = UdpQueuedBytesPerDatagram(kRedPacketBytes);
 
+    bool ok = true;
+    const Row calm = Measure(calls, seconds, sipPort, std::nullopt, 0);
+    // After the stack's start, which writes to the console.
     std::printf(
         "calls of %d s, red, 5 %% of the peer's packets dropped; RTP queue packets at %ld bytes each\n",
         seconds, bytesPerPacket);
     std::printf("%-13s %5s %6s %6s %6s %7s %5s %5s %9s %7s %4s\n", "flood", "rate", "ans/s", "p99ms",
                 "concMs", "share", "conc", "disc", "jb avg/max", "rtpQ B", "pkts");
-    bool ok = true;
-    const Row calm = Measure(calls, seconds, sipPort, std::nullopt, 0);
     PrintRow(calm, seconds, bytesPerPacket);
     ok = ok && calm.ok;
     const long rssBefore = ResidentKilobytes();

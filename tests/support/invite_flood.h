@@ -50,7 +50,6 @@ public:
         double afterMs;
     };
     std::vector<Answer> answers() const;
-    const SippProcess& sipp() const { return sipp_; }
 
 private:
     int countLogLines(const char* prefix) const;
