@@ -75,8 +75,9 @@ TEST_P(CallAudioDuringFlood, ConcealsNoMoreFramesThanTheSameCallCalm) {
     // The flood ran through the call: thousands of callers answered and
     // written to the history while the call was counted.
     EXPECT_GE(rowsDuringCall, 2000);
-    if (GetParam().kind == InviteFlood::Kind::kRefusedBusy)
+    if (GetParam().kind == InviteFlood::Kind::kRefusedBusy) {
         EXPECT_EQ(flood.ringing(), 2) << "two callers hold the lines the call leaves";
+    }
     // A loaded machine may hold the receiver back now and then, flood or not:
     // a packet that comes too late costs its two 10 ms frames, and two such
     // packets are allowed. A receiver that waits behind the flood's requests
