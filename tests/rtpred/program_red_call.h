@@ -48,8 +48,6 @@ public:
     // log file.
     static std::string LastCallDumpRx(const std::string& logFile);
 
-    const CipherRelayProcess& cipher() const { return cipher_; }
-
 private:
     pjsua_conf_port_id ToneSlot();
 
