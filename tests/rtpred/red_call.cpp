@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -119,6 +120,11 @@ const std::vector<LossCase>& LossCases() {
                  0.25},
     };
     return cases;
+}
+
+const LossCase& LossCaseNamed(const std::string& name) {
+    const auto& cases = LossCases();
+    return *std::find_if(cases.begin(), cases.end(), [&](const LossCase& c) { return c.name == name; });
 }
 
 std::string LossCaseName(const LossCase& c) {

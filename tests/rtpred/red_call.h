@@ -79,6 +79,8 @@ inline void PrintTo(const LossCase& c, std::ostream* os) {
 // every call).
 const std::vector<LossCase>& LossCases();
 std::string LossCaseName(const LossCase& c);
+// The pattern of LossCases() named so.
+const LossCase& LossCaseNamed(const std::string& name);
 
 // The same drops concealed by red and by plain G.729 at the receiver.
 void ExpectRedConcealsFewerFrames(const LossCase& c, const CallResult& plain, const CallResult& red);

@@ -46,6 +46,7 @@ bool SippProcess::start(const Options& options) {
             args << QStringLiteral("-s") << QString::fromStdString(options.service);
         args << options.extraArgs;
         process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.setWorkingDirectory(options.workingDirectory);
         process_.start(QStringLiteral("sipp"), args);
         if (!process_.waitForStarted(5000))
             return false;

@@ -10,11 +10,12 @@
 class SippProcess {
 public:
     struct Options {
-        std::string scenario;    // path of the scenario XML
-        std::string service;     // -s (user part of the request URI), optional
-        QStringList extraArgs;   // e.g. {"-set", "code", "404"}, "-m", "1"
-        int calls = 1;           // -m: exit after this many calls
-        int timeoutSeconds = 30; // SIPp ends itself (failing) after this
+        std::string scenario;     // path of the scenario XML
+        std::string service;      // -s (user part of the request URI), optional
+        QStringList extraArgs;    // e.g. {"-set", "code", "404"}, "-m", "1"
+        int calls = 1;            // -m: exit after this many calls
+        int timeoutSeconds = 30;  // SIPp ends itself (failing) after this
+        QString workingDirectory; // where SIPp writes its trace files; the test's own when empty
     };
 
     SippProcess() = default;
