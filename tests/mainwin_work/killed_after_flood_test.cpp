@@ -3,6 +3,7 @@
 #include "carried_files.h"
 #include "cipher_relay_process.h"
 #include "database.h"
+#include "invite_flood.h"
 #include "sipp_process.h"
 #include "temp_data_home.h"
 #include "udp_ports.h"
@@ -24,7 +25,7 @@ int HistoryRows() {
 }
 
 TEST(KilledAfterFlood, EveryBookedCallerIsStillThere) {
-    constexpr int kCallers = 2000;
+    constexpr int kCallers = 2000; // 1000 a second for 2 s
     TempDataHome home;
     ASSERT_TRUE(home.ok());
     PrepareUserFiles();
@@ -52,28 +53,11 @@ TEST(KilledAfterFlood, EveryBookedCallerIsStillThere) {
     program.start(QStringLiteral(QZV_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(5000));
 
-    // Callers as fast as SIPp sends them, each cancelled as soon as it rings;
-    // SIPp resends an INVITE until the program is up to answer it.
-    const uint16_t relaySippSide = PickFreeUdpPort();
-    SippProcess callers;
-    SippProcess::Options options{SippScenario("flood_invites.xml"), "", {}};
-    options.calls = kCallers;
-    options.timeoutSeconds = 120;
-    options.extraArgs = {"-set",
-                         "mport",
-                         QString::number(PickFreeUdpPort()),
-                         "-d",
-                         "0",
-                         "-users",
-                         "500",
-                         QStringLiteral("127.0.0.1:%1").arg(relaySippSide)};
-    ASSERT_TRUE(callers.start(options)) << callers.output().toStdString();
-    CipherRelayProcess relay;
-    CipherRelayProcess::Options relayOptions{callers.address(), false};
-    relayOptions.programAddress = "127.0.0.1:" + std::to_string(sipPort);
-    relayOptions.sippSidePort = relaySippSide;
-    ASSERT_TRUE(relay.start(relayOptions));
-    ASSERT_TRUE(callers.waitForExit(120000)) << callers.output().toStdString();
+    // Callers at a rate above what the program answers, each cancelled as
+    // soon as it rings; SIPp resends an INVITE until the program is up.
+    InviteFlood callers;
+    ASSERT_TRUE(callers.start({InviteFlood::Kind::kInviteAndCancel, sipPort, 1000, 2}));
+    ASSERT_TRUE(callers.finish());
 
     // Each caller's row is written as it is answered: once no more come, the
     // program dies at once. (A loaded machine may make SIPp give up on a few
@@ -85,7 +69,7 @@ TEST(KilledAfterFlood, EveryBookedCallerIsStillThere) {
         settled = now == booked ? settled + 1 : 0;
         booked = now;
     }
-    ASSERT_GE(booked, kCallers / 2) << callers.errors().right(3000).toStdString();
+    ASSERT_GE(booked, kCallers / 2);
     program.kill();
     ASSERT_TRUE(program.waitForFinished(5000));
 

@@ -7,10 +7,10 @@
 #include "accounts.h"
 #include "cipher_relay_process.h"
 #include "database.h"
+#include "invite_flood.h"
 #include "settings.h"
 #include "sipp_process.h"
 #include "stack.h"
-#include "udp_ports.h"
 #include "wait_for.h"
 
 #include <QElapsedTimer>
@@ -51,28 +51,12 @@ TEST_F(MainWindowTest, QuitDuringAFloodOfCallersEndsAtOnce) {
     ASSERT_NO_FATAL_FAILURE(CreateWindow());
     ASSERT_TRUE(WaitFor([] { return g_defaultAccount == 0 && g_accounts[0].online; }, 20s));
 
-    // Callers as fast as SIPp sends them, through a relay that speaks the
-    // cipher with the program: three take the lines and ring, every further
-    // one is refused busy.
-    const uint16_t relaySippSide = PickFreeUdpPort();
-    SippProcess callers;
-    SippProcess::Options options{SippScenario("flood_invites.xml"), "", {}};
-    options.calls = 1000000;
-    options.timeoutSeconds = 120;
-    options.extraArgs = {"-set",
-                         "mport",
-                         QString::number(PickFreeUdpPort()),
-                         "-d",
-                         "60000",
-                         "-users",
-                         "500",
-                         QStringLiteral("127.0.0.1:%1").arg(relaySippSide)};
-    ASSERT_TRUE(callers.start(options)) << callers.output().toStdString();
-    CipherRelayProcess callersRelay;
-    CipherRelayProcess::Options relayOptions{callers.address(), false};
-    relayOptions.programAddress = "127.0.0.1:" + std::to_string(g_settings.local_sip_port);
-    relayOptions.sippSidePort = relaySippSide;
-    ASSERT_TRUE(callersRelay.start(relayOptions));
+    // Callers at a rate above what the program answers, through a relay
+    // that speaks the cipher with the program: three take the lines and
+    // ring, every further one is refused busy.
+    InviteFlood callers;
+    ASSERT_TRUE(callers.start(
+        {InviteFlood::Kind::kRefusedBusy, static_cast<std::uint16_t>(g_settings.local_sip_port), 2000, 30}));
     // The flood is on: refused callers are being booked.
     const int rowsAtStart = HistoryRows();
     ASSERT_TRUE(WaitFor([rowsAtStart] { return HistoryRows() > rowsAtStart + 500; }, 30s))
