@@ -8,6 +8,7 @@
 #include "cipher_relay_process.h"
 #include "database.h"
 #include "invite_flood.h"
+#include "message_box.h"
 #include "settings.h"
 #include "sipp_process.h"
 #include "stack.h"
@@ -64,8 +65,14 @@ TEST_F(MainWindowTest, QuitDuringAFloodOfCallersEndsAtOnce) {
 
     // The ringing callers showed the window; it goes back to the tray.
     window_->hide();
-    const int rowsAtQuit = HistoryRows();
-    answers_.push_back(MsgResult::Yes);
+    // The rows as the question is answered "yes".
+    int questions = 0;
+    int rowsAtQuit = 0;
+    SetMessageBoxHook([&](const QString&, const QString&, MsgButtons, MsgIcon) {
+        ++questions;
+        rowsAtQuit = HistoryRows();
+        return MsgResult::Yes;
+    });
     QElapsedTimer quitting;
     quitting.start();
     window_->Quit();
@@ -77,7 +84,7 @@ TEST_F(MainWindowTest, QuitDuringAFloodOfCallersEndsAtOnce) {
     EXPECT_LE(HistoryRows(), rowsAtQuit + 1);
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(IntegrityCheck(), "ok");
-    ASSERT_EQ(boxes_.size(), 1u); // the question only
+    EXPECT_EQ(questions, 1); // the question only
     // The registrar was told that the account goes, and answered.
     registrar.stop();
     QFile messages(registrarLog);
