@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the program and starts it.
+# Builds the program, and only the program (scripts/test.sh builds the tests
+# and benchmarks), and starts it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" "$root/build"
+QZV_BUILD_TARGET=qzvphone bash "$root/scripts/setup.sh" "$root/build"
 exec "$root/build/app/qzvphone"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Idempotent set-up on Debian 12: packages, pjproject (cached outside the
 # repository), then configure and build. Usage: setup.sh <build-dir> [cmake args…]
+# QZV_BUILD_TARGET names the one target to build (default: everything).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -18,4 +19,4 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^PJPROJECT_LIBDIR:INTERNAL=$pref
 fi
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "$(nproc)" ${QZV_BUILD_TARGET:+--target "$QZV_BUILD_TARGET"}
