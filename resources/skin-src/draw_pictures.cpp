@@ -151,8 +151,10 @@ void DrawDisplay() {
         p.setPen(QPen(QColor(255, 255, 255, 200), 1));
         p.drawLine(QPointF(6, 1.5), QPointF(r.width() - 6, 1.5));
     });
+    // The recent-numbers box at the main window's first size; wider, the
+    // layout stretches only the part between the rounded ends.
     for (bool hot : {false, true})
-        Save(hot ? "combo_hot.png" : "combo_normal.png", 258, 28, [hot](QPainter& p, const QRectF& r) {
+        Save(hot ? "combo_hot.png" : "combo_normal.png", 254, 26, [hot](QPainter& p, const QRectF& r) {
             const QRectF f = r.adjusted(0.5, 0.5, -0.5, -0.5);
             p.setPen(QPen(hot ? kAccent : QColor(0xC3, 0xCD, 0xDA), 1));
             p.setBrush(QColor(255, 255, 255, hot ? 230 : 170));
