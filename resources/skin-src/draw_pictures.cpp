@@ -131,11 +131,14 @@ void DrawBanner() {
         p.setFont(big);
         p.setPen(Qt::white);
         p.drawText(QRectF(52, 6, 186, 24), Qt::AlignLeft | Qt::AlignVCenter, "KORVEL QZV");
-        QFont small("Liberation Sans");
-        small.setPixelSize(11);
+        // Latin letters in the skin's Latin font, Chinese in its CJK font.
+        QFont small;
+        small.setFamilies({"Liberation Sans", "WenQuanYi Micro Hei"});
+        small.setPixelSize(12);
         p.setFont(small);
         p.setPen(QColor(0xCF, 0xDF, 0xF7));
-        p.drawText(QRectF(53, 28, 186, 16), Qt::AlignLeft | Qt::AlignVCenter, "T47  SIP softphone");
+        p.drawText(QRectF(53, 28, 186, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromUtf8("T47  SIP 软电话"));
     });
     for (bool hot : {false, true})
         Save(hot ? "help_hot.png" : "help_normal.png", 26, 26,
