@@ -131,11 +131,14 @@ void DrawBanner() {
         p.setFont(big);
         p.setPen(Qt::white);
         p.drawText(QRectF(52, 6, 186, 24), Qt::AlignLeft | Qt::AlignVCenter, "KORVEL QZV");
-        QFont small("Liberation Sans");
-        small.setPixelSize(11);
+        // Latin letters in the skin's Latin font, Chinese in its CJK font.
+        QFont small;
+        small.setFamilies({"Liberation Sans", "WenQuanYi Micro Hei"});
+        small.setPixelSize(12);
         p.setFont(small);
         p.setPen(QColor(0xCF, 0xDF, 0xF7));
-        p.drawText(QRectF(53, 28, 186, 16), Qt::AlignLeft | Qt::AlignVCenter, "T47  SIP softphone");
+        p.drawText(QRectF(53, 28, 186, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromUtf8("T47  SIP 软电话"));
     });
     for (bool hot : {false, true})
         Save(hot ? "help_hot.png" : "help_normal.png", 26, 26,
@@ -151,8 +154,10 @@ void DrawDisplay() {
         p.setPen(QPen(QColor(255, 255, 255, 200), 1));
         p.drawLine(QPointF(6, 1.5), QPointF(r.width() - 6, 1.5));
     });
+    // The recent-numbers box at the main window's first size; wider, the
+    // layout stretches only the part between the rounded ends.
     for (bool hot : {false, true})
-        Save(hot ? "combo_hot.png" : "combo_normal.png", 258, 28, [hot](QPainter& p, const QRectF& r) {
+        Save(hot ? "combo_hot.png" : "combo_normal.png", 254, 26, [hot](QPainter& p, const QRectF& r) {
             const QRectF f = r.adjusted(0.5, 0.5, -0.5, -0.5);
             p.setPen(QPen(hot ? kAccent : QColor(0xC3, 0xCD, 0xDA), 1));
             p.setBrush(QColor(255, 255, 255, hot ? 230 : 170));

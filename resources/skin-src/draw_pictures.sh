@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Redraws the main window's skin pictures into resources/skin/.
-# Needs qt6-base-dev, pkg-config and fonts-liberation; draws offscreen.
+# Needs qt6-base-dev, pkg-config, fonts-liberation and fonts-wqy-microhei;
+# draws offscreen.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-"$here/../skin"}

@@ -1,23 +1,29 @@
 // What the screen shows of the layouts under a real window manager: sliders
-// drawn from the skin's pictures at rest, under the pointer and pressed, the
-// borders the layouts give, the main menu for a right-click anywhere in the
-// main window, and the about box. Screenshots go to the build folder.
+// and the recent-numbers box drawn from the skin's pictures at rest, under
+// the pointer and pressed, the borders the layouts give, the main menu for a
+// right-click anywhere in the main window, and the about box. Screenshots go
+// to the build folder.
 #include "window_manager_fixture.h"
 
 #include "controls.h"
+#include "database.h"
 #include "dlg_addr.h"
 #include "dlg_cfg.h"
 #include "dlg_his.h"
 #include "main_menus.h"
 #include "settings.h"
 #include "skin_archive.h"
+#include "skin_image.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <functional>
 
@@ -50,9 +56,9 @@ bool IsKey(QRgb pixel) {
     return (pixel & 0x00FFFFFFu) == 0x00FF00FFu;
 }
 
-// Pixels of the thumb on screen that differ from the skin's picture, among
-// those the picture fully covers (neither see-through key nor translucent).
-int ThumbMismatches(const QImage& shown, const QString& picture) {
+// Pixels on screen that differ from the skin's picture, among those the
+// picture fully covers (neither see-through key nor translucent).
+int PictureMismatches(const QImage& shown, const QString& picture) {
     const QImage image = LoadSkinImage(picture).convertToFormat(QImage::Format_ARGB32);
     if (image.isNull() || image.size() != shown.size())
         return -1;
@@ -64,6 +70,16 @@ int ThumbMismatches(const QImage& shown, const QString& picture) {
                 ++wrong;
         }
     return wrong;
+}
+
+// Pixels that a picture fully covers, those PictureMismatches compares.
+int OpaquePixels(const QString& picture) {
+    const QImage image = LoadSkinImage(picture).convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) == 255 && !IsKey(image.pixel(x, y));
+    return count;
 }
 
 int KeyPixels(const QImage& shown) {
@@ -184,31 +200,31 @@ TEST_P(SliderThumbTest, ThumbIsTheSkinsPictureAtRestUnderThePointerAndPressed) {
     MovePointer(kOffEveryWindow);
     QImage shown = thumbShown("at_rest");
     EXPECT_EQ(slider->GetThumbRect().size(), LoadSkinImage(QString::fromLatin1(c.atRest)).size());
-    EXPECT_EQ(ThumbMismatches(shown, QString::fromLatin1(c.atRest)), 0) << "at rest";
+    EXPECT_EQ(PictureMismatches(shown, QString::fromLatin1(c.atRest)), 0) << "at rest";
     EXPECT_EQ(KeyPixels(shown), 0) << "at rest";
 
     const QPoint grip = slider->mapToGlobal(slider->GetThumbRect().center());
     MovePointer(grip);
     shown = thumbShown("under_the_pointer");
-    EXPECT_EQ(ThumbMismatches(shown, QString::fromLatin1(c.underThePointer)), 0) << "under the pointer";
+    EXPECT_EQ(PictureMismatches(shown, QString::fromLatin1(c.underThePointer)), 0) << "under the pointer";
     EXPECT_EQ(KeyPixels(shown), 0) << "under the pointer";
 
     XDoTool({"mousedown", "1"});
     PumpEventsFor(300ms);
     EXPECT_TRUE(slider->QtSlider()->isSliderDown());
     shown = thumbShown("pressed");
-    EXPECT_EQ(ThumbMismatches(shown, QString::fromLatin1(c.pressed)), 0) << "pressed";
+    EXPECT_EQ(PictureMismatches(shown, QString::fromLatin1(c.pressed)), 0) << "pressed";
     EXPECT_EQ(KeyPixels(shown), 0) << "pressed";
 
     const int before = slider->GetValue();
     MovePointer(grip + QPoint(40, 0));
     EXPECT_LE(qAbs(slider->mapToGlobal(slider->GetThumbRect().center()).x() - (grip.x() + 40)), 1);
-    EXPECT_EQ(ThumbMismatches(thumbShown("dragged"), QString::fromLatin1(c.pressed)), 0) << "dragged";
+    EXPECT_EQ(PictureMismatches(thumbShown("dragged"), QString::fromLatin1(c.pressed)), 0) << "dragged";
     XDoTool({"mouseup", "1"});
     PumpEventsFor(300ms);
     EXPECT_GT(slider->GetValue(), before);
     EXPECT_EQ(g_settings.snd_rx_level, slider->GetValue()) << "the level follows at release";
-    EXPECT_EQ(ThumbMismatches(thumbShown("released"), QString::fromLatin1(c.underThePointer)), 0)
+    EXPECT_EQ(PictureMismatches(thumbShown("released"), QString::fromLatin1(c.underThePointer)), 0)
         << "released, still under the pointer";
     MovePointer(kOffEveryWindow);
 }
@@ -218,6 +234,145 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ThumbCase{"main", "slider_thumb.png", "slider_thumb_hot.png", "slider_thumb_hot.png"},
                       ThumbCase{"configuration", "Slider_nor.bmp", "Slider_over.bmp", "Slider_down.bmp"}),
     [](const ::testing::TestParamInfo<ThumbCase>& p) { return std::string(p.param.window); });
+
+// The picture files that the carried main layout names for the recent-numbers
+// box, by state.
+struct BoxPictures {
+    QString normal, hot, pushed;
+};
+
+BoxPictures RecentBoxPictures() {
+    BoxPictures pictures;
+    QByteArray layout;
+    if (!ReadSkinFile(QStringLiteral("duilib.xml"), layout))
+        return pictures;
+    QXmlStreamReader xml(layout);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            xml.attributes().value(QLatin1String("name")) == QLatin1String("last_callhis_list")) {
+            const auto file = [&xml](const char* state) {
+                return ParseImageSpec(xml.attributes().value(QLatin1String(state)).toString()).file;
+            };
+            pictures = {file("normalimage"), file("hotimage"), file("pushedimage")};
+        }
+    return pictures;
+}
+
+class RecentBoxTest : public LayoutsDrawnTest {
+protected:
+    void SetUp() override {
+        LayoutsDrawnTest::SetUp();
+        pictures_ = RecentBoxPictures();
+        ASSERT_FALSE(pictures_.normal.isEmpty() || pictures_.hot.isEmpty() || pictures_.pushed.isEmpty());
+        for (const QString& picture : {pictures_.normal, pictures_.hot, pictures_.pushed})
+            ASSERT_GT(OpaquePixels(picture), 500) << picture.toStdString();
+    }
+
+    void StartWithNumbers(const QStringList& numbers) {
+        for (const QString& number : numbers)
+            DbExec("insert into history (answered, length, number, time, type) values (1, '3', ?, "
+                   "'2026-01-01 10:00:00', 1)",
+                   {number.toStdString()});
+        ASSERT_NO_FATAL_FAILURE(Start());
+        box_ = dynamic_cast<Combo*>(Find("last_callhis_list"));
+        ASSERT_TRUE(box_ && box_->isVisible());
+        ASSERT_EQ(box_->GetCount(), numbers.size());
+        // At the window's first size each picture lies on the box pixel for pixel.
+        ASSERT_EQ(LoadSkinImage(pictures_.normal).size(), box_->size());
+    }
+
+    // Pixels of the box on screen that differ from the picture; the box is
+    // also saved four times enlarged.
+    int Mismatches(const QString& picture, const QString& state) {
+        const QRect area = InWindow(box_, box_->rect());
+        OnScreen(window_, area.adjusted(-6, -6, 6, 6), "wm_recent_box_" + state + "_x4.png", 4);
+        return PictureMismatches(OnScreen(window_, area, "wm_recent_box_" + state + ".png"), picture);
+    }
+
+    QPoint BoxCentre() const { return box_->mapToGlobal(box_->rect().center()); }
+    QWidget* DropDown() const { return box_->ComboBox()->view()->window(); }
+
+    BoxPictures pictures_;
+    Combo* box_ = nullptr;
+};
+
+// With numbers in it, the box shows its normal picture at rest, its hot one
+// under the pointer and its pushed one from the press that opens the
+// drop-down until the drop-down closes, also with the pointer over the
+// entries; choosing one fills the number display and leaves the box at rest.
+TEST_F(RecentBoxTest, ShowsItsPicturesAtRestUnderThePointerAndWhileOpen) {
+    ASSERT_NO_FATAL_FAILURE(StartWithNumbers({"8001", "8002", "8003"}));
+    MovePointer(kOffEveryWindow);
+    EXPECT_EQ(Mismatches(pictures_.normal, "at_rest"), 0) << "at rest";
+    OnScreen(window_, window_->rect(), "wm_main_recent_box_at_rest.png");
+    OnScreen(window_, QRect(0, 30, window_->width(), 50), "wm_main_banner_x4.png", 4);
+
+    MovePointer(BoxCentre());
+    EXPECT_EQ(Mismatches(pictures_.hot, "under_the_pointer"), 0) << "under the pointer";
+
+    XDoTool({"mousedown", "1"});
+    ASSERT_TRUE(WaitFor([this] { return DropDown()->isVisible(); }, 3s));
+    PumpEventsFor(300ms);
+    EXPECT_EQ(Mismatches(pictures_.pushed, "pressed"), 0) << "pressed";
+    XDoTool({"mouseup", "1"});
+    PumpEventsFor(300ms);
+    ASSERT_TRUE(DropDown()->isVisible()) << "a click opens the drop-down";
+    EXPECT_EQ(Mismatches(pictures_.pushed, "open"), 0) << "open, the pointer on the box";
+    OnScreen(window_,
+             QRect(QPoint(0, 0),
+                   QSize(window_->width(), DropDown()->geometry().bottom() + 8 - window_->geometry().top())),
+             "wm_main_recent_box_open.png");
+
+    XDoTool({"click", "1"});
+    ASSERT_TRUE(WaitFor([this] { return !DropDown()->isVisible(); }, 3s)) << "a click on the box closes it";
+    PumpEventsFor(300ms);
+    EXPECT_EQ(Mismatches(pictures_.hot, "closed_under_the_pointer"), 0) << "closed, under the pointer";
+    MovePointer(kOffEveryWindow);
+    EXPECT_EQ(Mismatches(pictures_.normal, "closed_at_rest"), 0) << "closed, at rest";
+
+    MovePointer(BoxCentre());
+    XDoTool({"click", "1"});
+    ASSERT_TRUE(WaitFor([this] { return DropDown()->isVisible(); }, 3s));
+    PumpEventsFor(300ms);
+    QAbstractItemView* entries = box_->ComboBox()->view();
+    const QRect second = entries->visualRect(entries->model()->index(1, 0));
+    MovePointer(entries->viewport()->mapToGlobal(second.center()));
+    EXPECT_EQ(Mismatches(pictures_.pushed, "open_pointer_on_an_entry"), 0) << "open, the pointer on an entry";
+
+    XDoTool({"click", "1"});
+    ASSERT_TRUE(WaitFor([this] { return !DropDown()->isVisible(); }, 3s));
+    PumpEventsFor(300ms);
+    EXPECT_EQ(Text("edit_dialnum"), QStringLiteral("8002"));
+    EXPECT_EQ(box_->GetText(), QStringLiteral("8002"));
+    EXPECT_TRUE(Visible("last_callhis_list"));
+    EXPECT_EQ(Mismatches(pictures_.normal, "chosen"), 0) << "chosen, the pointer off the box";
+
+    MovePointer(BoxCentre());
+    EXPECT_EQ(Mismatches(pictures_.hot, "chosen_under_the_pointer"), 0) << "chosen, under the pointer";
+    MovePointer(kOffEveryWindow);
+    EXPECT_EQ(Mismatches(pictures_.normal, "chosen_at_rest"), 0) << "chosen, at rest";
+}
+
+// Without numbers no drop-down opens: the box is pushed while the button
+// pressed on it is held over it (the layout's pushed picture is its hot one),
+// at rest while it is held off the box, and hot again when it is let go.
+TEST_F(RecentBoxTest, EmptyBoxIsPushedWhileTheButtonIsHeldOverIt) {
+    ASSERT_NO_FATAL_FAILURE(StartWithNumbers({}));
+    MovePointer(BoxCentre());
+    XDoTool({"mousedown", "1"});
+    PumpEventsFor(300ms);
+    EXPECT_FALSE(DropDown()->isVisible());
+    EXPECT_EQ(Mismatches(pictures_.pushed, "empty_pressed"), 0) << "pressed";
+    MovePointer(kOffEveryWindow);
+    EXPECT_EQ(Mismatches(pictures_.normal, "empty_held_off_the_box"), 0) << "held off the box";
+    MovePointer(BoxCentre());
+    EXPECT_EQ(Mismatches(pictures_.pushed, "empty_held_back_on_the_box"), 0) << "held back on the box";
+    XDoTool({"mouseup", "1"});
+    PumpEventsFor(300ms);
+    EXPECT_EQ(Mismatches(pictures_.hot, "empty_released"), 0) << "released over the box";
+    MovePointer(kOffEveryWindow);
+    EXPECT_EQ(Mismatches(pictures_.normal, "empty_at_rest"), 0) << "at rest";
+}
 
 // Along the rail of the main window's level sliders lies the fore picture
 // before the thumb and the rail picture after it, wherever the thumb is.

@@ -12,17 +12,11 @@ Button::Button(QWidget* parent) : Label(parent) {
 }
 
 void Button::SetAttribute(const QString& name, const QString& value) {
-    if (name == "normalimage")
-        normalImage_ = value;
-    else if (name == "hotimage")
-        hotImage_ = value;
-    else if (name == "pushedimage")
-        pushedImage_ = value;
-    else if (name == "focusedimage")
-        focusedImage_ = value;
-    else if (name == "disabledimage")
-        disabledImage_ = value;
-    else if (name == "foreimage")
+    if (images_.SetAttribute(name, value)) {
+        update();
+        return;
+    }
+    if (name == "foreimage")
         foreImage_ = value;
     else if (name == "hottextcolor")
         hotTextColor_ = ParseColor(value);
@@ -152,18 +146,7 @@ void Button::keyPressEvent(QKeyEvent* event) {
 }
 
 void Button::PaintStatusImage(QPainter& painter) {
-    QString image;
-    if (!IsEnabled())
-        image = disabledImage_;
-    else if (pushed_)
-        image = pushedImage_;
-    else if (hot_)
-        image = hotImage_;
-    else if (IsFocused())
-        image = focusedImage_;
-    if (image.isEmpty())
-        image = normalImage_;
-    DrawImage(painter, image);
+    DrawImage(painter, images_.For(IsEnabled(), pushed_, hot_, IsFocused()));
     DrawImage(painter, foreImage_);
 }
 

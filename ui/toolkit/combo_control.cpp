@@ -8,7 +8,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -58,36 +60,44 @@ public:
     }
 };
 
-class DropDownBox : public QComboBox {
+} // namespace
+
+// The Qt box inside takes the mouse and the keys and opens the drop-down;
+// under a combo that draws itself it draws nothing.
+class Combo::Box : public QComboBox {
 public:
-    DropDownBox(QWidget* parent, std::function<void()> prepare, std::function<void()> place)
-        : QComboBox(parent), prepare_(std::move(prepare)), place_(std::move(place)) {
+    explicit Box(Combo* owner) : QComboBox(owner), owner_(owner) {
         static QPointer<DropDownStyle> style;
         if (!style)
             style = new DropDownStyle;
         setStyle(style);
     }
     void showPopup() override {
-        prepare_();
+        owner_->PreparePopup();
         QComboBox::showPopup();
-        place_();
+        owner_->PlacePopup();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!owner_->DrawsItself())
+            QComboBox::paintEvent(event);
     }
 
 private:
-    std::function<void()> prepare_, place_;
+    Combo* owner_;
 };
 
-} // namespace
-
-Combo::Combo(QWidget* parent)
-    : Control(parent), box_(new DropDownBox(
-                           this, [this] { PreparePopup(); }, [this] { PlacePopup(); })) {
+Combo::Combo(QWidget* parent) : Control(parent), box_(new Box(this)) {
     box_->installEventFilter(this);
     setFocusProxy(box_);
     // The box has no menu of its own: a right-click on it is the window's,
     // as on any other control that is not a text field.
     box_->setContextMenuPolicy(Qt::NoContextMenu);
     box_->setItemDelegate(new MarkupItemDelegate(this));
+    // The drop-down is a window of its own; it is watched to draw the box
+    // pushed while it is open.
+    box_->view()->window()->installEventFilter(this);
     // Only a user's choice counts; index changes from filling or clearing the
     // Qt box are not selections.
     connect(box_, &QComboBox::activated, this, [this](int index) { SelectItem(index, true); });
@@ -103,6 +113,11 @@ void Combo::SetAttribute(const QString& name, const QString& value) {
         return;
     if (name == "dropboxsize") {
         dropHeight_ = qMax(1, ParseSize(value).height());
+        return;
+    }
+    if (images_.SetAttribute(name, value)) {
+        box_->update();
+        update();
         return;
     }
     Control::SetAttribute(name, value);
@@ -259,12 +274,84 @@ void Combo::PlacePopup() {
     view->scrollTo(view->currentIndex());
 }
 
+bool Combo::IsOpen() const {
+    return box_->view()->window()->isVisible();
+}
+
+void Combo::SetPointerState(bool hot, bool held) {
+    if (hot == hot_ && held == held_)
+        return;
+    hot_ = hot;
+    held_ = held;
+    update();
+}
+
+void Combo::PaintStatusImage(QPainter& painter) {
+    if (!DrawsItself())
+        return;
+    const bool pushed = IsOpen() || (held_ && hot_);
+    DrawImage(painter, images_.For(IsEnabled(), pushed, hot_, IsFocused()));
+}
+
+void Combo::PaintText(QPainter& painter) {
+    if (!DrawsItself())
+        return;
+    const int align = align_ >= 0 ? align_ : DefaultAlign();
+    DrawControlText(painter, rect().marginsRemoved(textPadding_), box_->currentText(), false, ControlFont(),
+                    CurrentTextColor(), align, GetManager(), textCut_);
+}
+
 bool Combo::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == box_ && event->type() == QEvent::FocusIn) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
-            reason == Qt::BacktabFocusReason)
-            TakeUserFocus();
+    if (watched == box_) {
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                reason == Qt::BacktabFocusReason)
+                TakeUserFocus();
+            break;
+        }
+        case QEvent::Enter:
+            SetPointerState(true, held_);
+            break;
+        case QEvent::Leave:
+            SetPointerState(false, held_);
+            break;
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && IsEnabled())
+                SetPointerState(true, true);
+            break;
+        case QEvent::MouseMove:
+            // A held box looks pressed only while the pointer is over it.
+            if (held_)
+                SetPointerState(box_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()),
+                                true);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                SetPointerState(box_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()),
+                                false);
+            break;
+        case QEvent::Hide:
+            // Hidden with its window the box is no longer under the pointer,
+            // and Qt may never report the pointer leaving it.
+            SetPointerState(false, false);
+            break;
+        default:
+            break;
+        }
+    } else if (watched == box_->view()->window()) {
+        if (event->type() == QEvent::Show)
+            update();
+        // The release of the press that opened the drop-down goes to the
+        // drop-down, not to the box; and while it was open Qt may have
+        // reported the pointer leaving the box but not coming back, or the
+        // reverse: where the pointer is now decides.
+        if (event->type() == QEvent::Hide) {
+            held_ = false;
+            hot_ = box_->isVisible() && box_->rect().contains(box_->mapFromGlobal(QCursor::pos()));
+            update();
+        }
     }
     return Control::eventFilter(watched, event);
 }

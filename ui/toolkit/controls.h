@@ -2,6 +2,7 @@
 
 #include "containers.h"
 #include "item_style.h"
+#include "skin_image.h"
 
 class QComboBox;
 class QLineEdit;
@@ -44,10 +45,10 @@ public:
     void SetHotImage(const QString& image) { SetAttribute(QStringLiteral("hotimage"), image); }
     void SetPushedImage(const QString& image) { SetAttribute(QStringLiteral("pushedimage"), image); }
     void SetFocusedImage(const QString& image) { SetAttribute(QStringLiteral("focusedimage"), image); }
-    QString GetNormalImage() const { return normalImage_; }
-    QString GetHotImage() const { return hotImage_; }
-    QString GetPushedImage() const { return pushedImage_; }
-    QString GetFocusedImage() const { return focusedImage_; }
+    QString GetNormalImage() const { return images_.normal; }
+    QString GetHotImage() const { return images_.hot; }
+    QString GetPushedImage() const { return images_.pushed; }
+    QString GetFocusedImage() const { return images_.focused; }
 
 protected:
     // A text shown as it stands (not markup, not set as plain) marks its
@@ -72,7 +73,8 @@ protected:
     bool hot_ = false;
     bool pushed_ = false;
 
-    QString normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_, foreImage_;
+    StateImages images_;
+    QString foreImage_;
     QColor hotTextColor_, pushedTextColor_;
 
 private:
@@ -153,7 +155,12 @@ private:
 // A drop-down list. Items are list label elements; the selection is the
 // toolkit's own: filling or clearing the list selects nothing and raises
 // nothing. "itemselect" (wParam new index, lParam previous) is raised when the
-// user picks another item or SelectItem changes the selection.
+// user picks another item or SelectItem changes the selection. With pictures
+// (normalimage, hotimage, pushedimage, focusedimage, disabledimage) the box
+// draws itself: the picture of its state and over it the selected item's
+// text inside textpadding; hot while the pointer is over it, pushed while the
+// left button pressed on it is held over it and while its drop-down is open.
+// Without them Qt draws it.
 class ListLabelElement;
 class Combo : public Control {
     Q_OBJECT
@@ -181,23 +188,34 @@ public:
     QComboBox* ComboBox() const { return box_; }
     // Brings the shown entry of item up to date after its text changed.
     void SyncItem(ListLabelElement* item);
+    // True when the layout gives the box pictures to draw itself with.
+    bool DrawsItself() const { return !images_.IsEmpty(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void PaintStatusImage(QPainter& painter) override;
+    void PaintText(QPainter& painter) override;
+    bool DrawsText() const override { return DrawsItself(); }
 
 private:
+    class Box;
     QString ShownText(const ListLabelElement* item) const;
     // The drop-down takes the skin's item font and colours, then opens below
     // the box (above it when the screen has no room below), as wide as the
     // box and as tall as its entries, at most the layout's dropboxsize.
     void PreparePopup();
     void PlacePopup();
+    bool IsOpen() const;
+    void SetPointerState(bool hot, bool held);
     QComboBox* box_;
     std::vector<ListLabelElement*> items_;
     int current_ = -1;
     ItemStyle itemStyle_;
     int dropHeight_ = 150;
+    StateImages images_;
+    bool hot_ = false;  // the pointer is over the box
+    bool held_ = false; // the left button was pressed on the box and is held
 };
 
 // Slider: SetValue clamps and raises nothing; "valuechanged" (wParam the value)

@@ -99,3 +99,36 @@ bool DrawSkinImage(QPainter& painter, const QRect& rc, const ImageSpec& spec) {
     painter.restore();
     return true;
 }
+
+bool StateImages::SetAttribute(const QString& name, const QString& value) {
+    if (name == "normalimage")
+        normal = value;
+    else if (name == "hotimage")
+        hot = value;
+    else if (name == "pushedimage")
+        pushed = value;
+    else if (name == "focusedimage")
+        focused = value;
+    else if (name == "disabledimage")
+        disabled = value;
+    else
+        return false;
+    return true;
+}
+
+bool StateImages::IsEmpty() const {
+    return normal.isEmpty() && hot.isEmpty() && pushed.isEmpty() && focused.isEmpty() && disabled.isEmpty();
+}
+
+QString StateImages::For(bool enabled, bool isPushed, bool isHot, bool isFocused) const {
+    QString image;
+    if (!enabled)
+        image = disabled;
+    else if (isPushed)
+        image = pushed;
+    else if (isHot)
+        image = hot;
+    else if (isFocused)
+        image = focused;
+    return image.isEmpty() ? normal : image;
+}

@@ -27,3 +27,16 @@ ImageSpec ParseImageSpec(const QString& value);
 // read from the skin archive (nothing is drawn).
 bool DrawSkinImage(QPainter& painter, const QRect& rc, const QString& value);
 bool DrawSkinImage(QPainter& painter, const QRect& rc, const ImageSpec& spec);
+
+// The pictures of a control that the pointer and the keyboard act on:
+// normalimage, hotimage, pushedimage, focusedimage and disabledimage.
+struct StateImages {
+    QString normal, hot, pushed, focused, disabled;
+
+    // Takes the attribute when it names one of them; false for other names.
+    bool SetAttribute(const QString& name, const QString& value);
+    bool IsEmpty() const;
+    // The picture of that state, the first of disabled, pushed, hot and
+    // focused that holds; the normal one where the layout gives none for it.
+    QString For(bool enabled, bool pushed, bool hot, bool focused) const;
+};
