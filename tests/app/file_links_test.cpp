@@ -14,10 +14,8 @@
 
 #include <QRegularExpression>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <map>
 #include <sys/stat.h>
 #include <tuple>
