@@ -114,15 +114,17 @@ TEST_F(Bringup, LogFileNameHoldingSomethingElseGetsALogOfItsOwn) {
     struct Case {
         const char* what;
         std::function<void()> make;
+        const char* outsideAfter; // nullptr: nothing is there
     };
     for (const Case& c :
          {Case{"a link to a file outside",
                [&] {
                    std::ofstream(outside) << "someone's data\n";
                    ASSERT_EQ(symlink(outside.c_str(), log.c_str()), 0);
-               }},
-          Case{"a link to nothing", [&] { ASSERT_EQ(symlink(outside.c_str(), log.c_str()), 0); }},
-          Case{"a folder", [&] { ASSERT_EQ(mkdir(log.c_str(), 0700), 0); }}}) {
+               },
+               "someone's data\n"},
+          Case{"a link to nothing", [&] { ASSERT_EQ(symlink(outside.c_str(), log.c_str()), 0); }, nullptr},
+          Case{"a folder", [&] { ASSERT_EQ(mkdir(log.c_str(), 0700), 0); }, nullptr}}) {
         SCOPED_TRACE(c.what);
         c.make();
         const size_t boxes = host_.boxes().size();
@@ -133,11 +135,11 @@ TEST_F(Bringup, LogFileNameHoldingSomethingElseGetsALogOfItsOwn) {
         EXPECT_GT(std::filesystem::file_size(log), 0u);
         struct stat st {};
         EXPECT_TRUE(lstat(log.c_str(), &st) == 0 && S_ISREG(st.st_mode));
-        if (std::string(c.what) == "a link to nothing") {
-            EXPECT_NE(lstat(outside.c_str(), &st), 0) << "the link's target was made";
-        } else if (std::string(c.what) == "a link to a file outside") {
+        if (c.outsideAfter) {
             std::ifstream in(outside);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone's data\n");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.outsideAfter);
+        } else {
+            EXPECT_NE(lstat(outside.c_str(), &st), 0) << "made through the link";
         }
         std::filesystem::remove_all(outside);
         for (const auto& entry : std::filesystem::directory_iterator(home_.appDataDir()))
