@@ -32,7 +32,7 @@ const char* FileName(CarriedResource resource) {
 }
 
 bool CanOpenForReading(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     close(fd);
@@ -68,17 +68,16 @@ bool WriteCarriedFile(const std::string& path, CarriedResource resource) {
 }
 
 bool ExtractResourceFile(const std::string& path, CarriedResource resource, bool overwrite) {
-    if (!overwrite) {
+    if (resource == CarriedResource::TemplateDatabase) {
         // The user's database is never replaced, not even when it cannot be
         // read: opening the database deals with such a file.
-        if (resource == CarriedResource::TemplateDatabase) {
-            if (PathExists(path))
-                return true;
-        } else if (!KeepOddFileAside(path, "")) {
-            return false;
-        } else if (CanOpenForReading(path)) {
+        if (!overwrite && PathExists(path))
             return true;
-        }
+    } else if (!KeepOddFileAside(path, "")) {
+        // Where it stays, a link is never written through, nor replaced.
+        return false;
+    } else if (!overwrite && CanOpenForReading(path)) {
+        return true;
     }
     // A run that cannot write has said so once; it writes nothing more.
     if (StorageReadOnly())

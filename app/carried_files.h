@@ -11,10 +11,11 @@ enum class CarriedResource {
 
 // Writes a carried file to path. Without overwrite, a ring tone that can
 // already be opened for reading and a database that exists at all are left
-// alone; something at the ring tone's name that is not a file goes aside
-// first (odd_files.h), or, in a run that writes nothing, is left and false
-// returned. A file that cannot be written, in full, shows "Please run as
-// Administrator.." and gives false; whatever was at path then stays as it was.
+// alone; something at the ring tone's or the skin archive's name that is not
+// a file (a link too) goes aside first (odd_files.h), or, in a run that
+// writes nothing, is left and false returned. A file that cannot be written,
+// in full, shows "Please run as Administrator.." and gives false; whatever
+// was at path then stays as it was.
 bool ExtractResourceFile(const std::string& path, CarriedResource resource, bool overwrite);
 
 // Writes a carried file to path, replacing what is there, and says nothing

@@ -81,22 +81,6 @@ void ShowMissingConfigData() {
                    MsgIcon::Error);
 }
 
-// The path as an SQLite file name URI.
-std::string FileUri(const std::string& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (const unsigned char c : path) {
-        if (c == '%' || c == '?' || c == '#' || c <= ' ' || c >= 0x7f) {
-            uri += '%';
-            uri += kHex[c >> 4];
-            uri += kHex[c & 15];
-        } else {
-            uri += static_cast<char>(c);
-        }
-    }
-    return uri;
-}
-
 // Whether a first read on db works.
 bool Readable(sqlite3* db) {
     return sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -124,17 +108,20 @@ sqlite3* OpenThroughSnapshot(const std::string& name, const std::string& path) {
 }
 
 // Opens a file already found to be the program's, for reading only when the
-// run writes nothing. With something that is not a file left beside it where
-// a journal would be, SQLite must not look for its journals at all: the file
-// is then read as it stands.
+// run writes nothing. With something that is not a file left where a journal
+// would be, SQLite's own file system must not look there (it fails on a link
+// and would open a pipe): the file is then read through the snapshot, which
+// takes such a thing for no journal at all and still reads the log that a
+// killed run left beside the file.
 sqlite3* OpenOwnDatabase(const std::string& path, bool oddFileBeside) {
-    const bool readOnly = StorageReadOnly() || oddFileBeside;
-    const std::string name = oddFileBeside ? FileUri(AnsiToUtf8(path)) + "?immutable=1" : AnsiToUtf8(path);
+    const std::string name = AnsiToUtf8(path);
+    if (oddFileBeside)
+        return OpenThroughSnapshot(name, path);
+    const bool readOnly = StorageReadOnly();
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(name.c_str(), &db,
-                                   (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                                       SQLITE_OPEN_FULLMUTEX | (oddFileBeside ? SQLITE_OPEN_URI : 0),
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        name.c_str(), &db, (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
     if (rc != SQLITE_OK) {
         qWarning("%s cannot be opened: %s", path.c_str(), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -146,7 +133,7 @@ sqlite3* OpenOwnDatabase(const std::string& path, bool oddFileBeside) {
     const bool openedReadOnly = readOnly || sqlite3_db_readonly(db, "main") == 1;
     if (!readOnly && openedReadOnly)
         MakeStorageReadOnly("The database file " + path, access(path.c_str(), W_OK) != 0 ? errno : EACCES);
-    if (openedReadOnly && !oddFileBeside && !Readable(db)) {
+    if (openedReadOnly && !Readable(db)) {
         sqlite3_close(db);
         db = OpenThroughSnapshot(name, path);
     }

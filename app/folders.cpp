@@ -70,8 +70,10 @@ bool PathExists(const std::string& path) {
 
 std::string OddFileKind(const std::string& path) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
         return {};
+    if (S_ISLNK(st.st_mode))
+        return "a symbolic link";
     if (S_ISDIR(st.st_mode))
         return "a folder";
     if (S_ISFIFO(st.st_mode))

@@ -15,8 +15,10 @@ std::string UserFilePath(const char* fileName);
 // points nowhere.
 bool PathExists(const std::string& path);
 
-// What stands at path when it is not a regular file ("a folder", "a named
-// pipe", "a socket", "a device"), links followed; empty when it is a regular
-// file or nothing is there. Such a thing is never opened by the program:
-// opening a pipe waits for a writer for good.
+// What stands at path when it is not a regular file ("a symbolic link", "a
+// folder", "a named pipe", "a socket", "a device"); empty when it is a regular
+// file or nothing is there. A link is never followed, so it counts as such a
+// thing whatever it leads to (a file elsewhere, nothing, a folder). Such a
+// thing is never opened by the program: opening a pipe waits for a writer for
+// good, and writing through a link would change a file outside the folder.
 std::string OddFileKind(const std::string& path);

@@ -204,6 +204,20 @@ const sqlite3_io_methods kFileMethods = {
     DeviceCharacteristics,
 };
 
+// A regular file at name, opened for reading without waiting (a named pipe
+// is refused, not waited on) and without following a link; -1 with errno set
+// when there is none.
+int OpenRegularFile(const char* name) {
+    const int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
 int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     State& state = StateOf(vfs);
     auto* f = reinterpret_cast<File*>(file);
@@ -217,15 +231,12 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
         auto found = state.files.find(name);
         if (found == state.files.end()) {
             Entry entry;
-            // Without waiting: a named pipe is refused below, not waited on.
-            entry.fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            struct stat st {};
-            if (entry.fd >= 0 && (fstat(entry.fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-                close(entry.fd);
-                entry.fd = -1;
-                errno = EISDIR;
-            }
-            if (entry.fd < 0 && errno != ENOENT) {
+            entry.fd = OpenRegularFile(name);
+            // Something that is not a file where a journal or log would be
+            // is none of the file's: there is no journal. The database
+            // itself must be a file.
+            const bool journal = flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL);
+            if (entry.fd < 0 && errno != ENOENT && !journal) {
                 state.lastError = errno;
                 return SQLITE_CANTOPEN;
             }
@@ -263,19 +274,25 @@ int Access(sqlite3_vfs* vfs, const char* name, int, int* result) {
         *result = found->second.exists ? 1 : 0;
         return SQLITE_OK;
     }
+    // Only a regular file counts: a link is not followed.
     struct stat st {};
-    *result = stat(name, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+    *result = lstat(name, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
     return SQLITE_OK;
 }
 
-// Links are followed as SQLite's own file system follows them, so the journal
-// looked for is the one that belongs to the file the link leads to.
+// No link is resolved: the journals looked for are those beside the name
+// itself, as the program keeps them.
 int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-    char resolved[PATH_MAX];
-    const char* full = realpath(name, resolved) ? resolved : name;
-    if (std::strlen(full) >= static_cast<size_t>(size))
+    std::string full = name;
+    if (full.empty() || full[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd))
+            return SQLITE_CANTOPEN;
+        full = std::string(cwd) + "/" + full;
+    }
+    if (full.size() >= static_cast<size_t>(size))
         return SQLITE_CANTOPEN;
-    std::strcpy(out, full);
+    std::memcpy(out, full.c_str(), full.size() + 1);
     return SQLITE_OK;
 }
 

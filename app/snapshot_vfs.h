@@ -7,7 +7,8 @@
 // read-only, and what SQLite writes (the pages a rollback puts back, a
 // checkpoint, a deleted journal) goes to a copy of that file in memory that
 // lives as long as this object. The connections opened with Name() must be
-// closed before the object goes.
+// closed before the object goes. Only regular files are read, never through
+// a link: anything else where a journal or log would be counts as none.
 class SnapshotVfs {
 public:
     SnapshotVfs();

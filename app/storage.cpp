@@ -2,12 +2,14 @@
 
 #include "folders.h"
 #include "message_box.h"
+#include "odd_files.h"
 #include "paths.h"
 
 #include <QString>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -72,15 +74,19 @@ std::string StackLogFile() {
     if (g_readOnly)
         return {};
     const std::string path = UserFilePath("qmx_log.dat");
-    // A named pipe there would hold the stack's open of its log for good.
-    if (const std::string kind = OddFileKind(path); !kind.empty()) {
-        qWarning("%s is %s, the SIP stack runs without a log file", path.c_str(), kind.c_str());
+    // The stack opens its log by name, truncating what it finds and following
+    // a link there; a named pipe would hold that open for good. Only a file
+    // of the folder's own is left at the name.
+    if (!KeepOddFileAside(path, ""))
         return {};
-    }
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    const int fd =
+        open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         qWarning("%s cannot be opened, the SIP stack runs without a log file: %s", path.c_str(),
-                 std::strerror(errno));
+                 fd < 0 ? std::strerror(errno) : "it is not a file");
+        if (fd >= 0)
+            close(fd);
         return {};
     }
     close(fd);

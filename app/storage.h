@@ -42,5 +42,6 @@ bool IsStorageError(int error);
 
 // The SIP stack's log file "qmx_log.dat" in the per-user folder; empty when the
 // run is read-only or the file cannot be opened for appending, so that the
-// stack runs without one.
+// stack runs without one. Something there that is not a file (a link too)
+// goes aside first, with one message (odd_files.h).
 std::string StackLogFile();

@@ -46,17 +46,21 @@ pjsua_conf_port_id ActiveSlotOfLine(int line) {
 
 // A recording holds both sides of a call: the file is made owner-only before
 // the stack's writer opens it (which keeps the mode of an existing file).
-// Sets created when the file did not exist before.
+// Only a regular file is taken: the writer would follow a link at the name
+// and wait on a named pipe, so such a thing fails the start of the
+// recording and stays as it is. Sets created when the file did not exist
+// before.
 bool CreatePrivateFile(const std::string& path, bool& created) {
     created = false;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0)
         created = true;
     else if (errno == EEXIST)
-        fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = fchmod(fd, 0600) == 0;
+    struct stat st {};
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fchmod(fd, 0600) == 0;
     close(fd);
     return ok;
 }

@@ -57,8 +57,9 @@ void PlayRingTone(bool play) {
     if (!play || !TelephonyRunning())
         return;
     const std::string file = g_appDataDir + "/qmx1.dat";
-    // A named pipe left there (where the start could not move it) would hold
-    // the player's open for good.
+    // Something left there that is not a file (where the start could not
+    // move it) is not played: the player would follow a link, and a named
+    // pipe would hold its open for good.
     if (!OddFileKind(file).empty()) {
         pjsua_perror("sip_dial_process", "play ring file error!", PJ_EINVAL);
         return;

@@ -128,12 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "it is another program's database: its table \"history\" has a column \"url\" that "
                     "the program never made",
                     false},
+        // A link is not followed, whatever it leads to.
         ForeignCase{"LinkToAnAccountTable",
                     kForeignAccounts,
                     "select * from account",
                     {"1|alice|10", "2|bob|20"},
-                    "it is another program's database: its table \"account\" has a column \"id\" that "
-                    "the program never made",
+                    "it is a symbolic link, not a file",
                     true},
         // A table that lacks one of the program's columns and has one the
         // program never made is neither an older layout nor the program's

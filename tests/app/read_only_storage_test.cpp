@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -245,25 +246,49 @@ TEST_F(OwnDiskTest, StartOnAFullDiskChangesNothing) {
     ExpectIntact(db_);
 }
 
-// The stack's log file: where it cannot be opened, or the run writes nothing,
-// the stack goes without one.
-TEST_F(StoredDataTest, StackLogFileIsLeftOutWhenItCannotBeWritten) {
+// The stack's log file: something that is not a file at its name (a folder,
+// a named pipe) is never opened; it goes aside unchanged with one message and
+// the stack gets a log of its own. A run that writes nothing goes without one.
+TEST_F(StoredDataTest, StackLogFileIsMadeBesideWhatIsNotAFileAndLeftOutWhenNothingIsWritten) {
     PrepareUserFiles();
     const std::string log = dir_ + "/qmx_log.dat";
     EXPECT_EQ(StackLogFile(), log);
     EXPECT_TRUE(Exists(log));
-
-    ASSERT_EQ(unlink(log.c_str()), 0);
-    ASSERT_EQ(mkdir(log.c_str(), 0700), 0);
-    EXPECT_EQ(StackLogFile(), "");
-    ASSERT_EQ(rmdir(log.c_str()), 0);
-
-    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
-    PipeWatch watch(log, 20);
-    EXPECT_EQ(StackLogFile(), "");
-    EXPECT_FALSE(watch.Stop()) << "the log's open waited on the pipe";
     ASSERT_EQ(unlink(log.c_str()), 0);
 
+    struct Odd {
+        const char* kind;
+        std::function<void()> make;
+        mode_t type;
+    };
+    for (const Odd& odd :
+         {Odd{"a folder", [&log] { ASSERT_EQ(mkdir(log.c_str(), 0700), 0); }, S_IFDIR},
+          Odd{"a named pipe", [&log] { ASSERT_EQ(mkfifo(log.c_str(), 0600), 0); }, S_IFIFO}}) {
+        SCOPED_TRACE(odd.kind);
+        boxes_.clear();
+        odd.make();
+        PipeWatch watch(log, 20);
+        EXPECT_EQ(StackLogFile(), log);
+        EXPECT_FALSE(watch.Stop()) << "the log's open waited on the pipe";
+        std::vector<std::string> aside;
+        for (const std::string& name : FolderEntries(dir_))
+            if (name.starts_with("qmx_log.dat."))
+                aside.push_back(dir_ + "/" + name);
+        ASSERT_EQ(aside.size(), 1u);
+        struct stat st {};
+        ASSERT_EQ(lstat(aside[0].c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, odd.type);
+        ASSERT_EQ(lstat(log.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(ShownText(),
+                  log + " is " + odd.kind +
+                      ", not a file: the program does not use it.\n\nIt has been kept unchanged as " +
+                      aside[0] + ".\n--\n");
+        ASSERT_EQ(unlink(log.c_str()), 0);
+        ASSERT_EQ(remove(aside[0].c_str()), 0);
+    }
+
+    boxes_.clear();
     MakeStorageReadOnly("The folder " + dir_, EROFS);
     EXPECT_EQ(StackLogFile(), "");
     EXPECT_FALSE(Exists(log));

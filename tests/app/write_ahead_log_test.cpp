@@ -9,6 +9,7 @@
 #include "database.h"
 #include "folders.h"
 #include "paths.h"
+#include "pipe_watch.h"
 #include "settings.h"
 #include "settings_store.h"
 #include "storage.h"
@@ -153,6 +154,70 @@ TEST_F(WriteAheadLogTest, RowsOfAKilledRunAreReadByARunThatCannotWrite) {
         EXPECT_EQ(report, std::to_string(kRows) + " rx 40\nThe folder " + dir_ +
                               " cannot be written: Permission denied.\n\n" + StoresNothingText() + "\n--\n");
         EXPECT_TRUE(stored() == before);
+    }
+}
+
+// Something that is not a file at a journal name beside the killed run's log,
+// in a folder the run cannot write (so it stays): a named pipe or a link where
+// the rollback journal or the shared memory would be does not keep the run
+// from reading the log, and every row is there. A pipe or a link in place of
+// the log itself leaves the file as it stands: it is never opened, and the
+// link not followed. Nothing waits, and nothing stored changes.
+TEST_F(WriteAheadLogTest, ARunThatCannotWriteReadsTheLogBesideAnOddJournalFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the files to another user";
+    struct Case {
+        const char* part;
+        bool pipe; // else a link to what was there (the log) or to a file outside
+        bool everyRow;
+    };
+    for (const Case& c :
+         {Case{"-journal", true, true}, Case{"-shm", true, true}, Case{"-journal", false, true},
+          Case{"-shm", false, true}, Case{"-wal", true, false}, Case{"-wal", false, false}}) {
+        SCOPED_TRACE(std::string(c.pipe ? "a named pipe at " : "a link at ") + c.part);
+        for (const std::string& name : FolderEntries(dir_))
+            unlink((dir_ + "/" + name).c_str());
+        ASSERT_EQ(chown(dir_.c_str(), 0, 0), 0);
+        StoreUserDatabase();
+        ASSERT_EQ(RunKilledAfterRows(), std::to_string(kRows) + " wal");
+        // What the file holds on its own, without its log.
+        const std::string alone = tempDir_ + "/alone.dat";
+        WriteFile(alone, ReadFile(db_));
+        const std::string rowsAlone =
+            Rows(alone, "select count(*) from history where number like 'caller-%'")[0];
+        ASSERT_LT(std::stoi(rowsAlone), kRows);
+
+        const std::string at = db_ + c.part;
+        const std::string outside = tempDir_ + "/outside" + c.part;
+        WriteFile(outside, "someone's data\n");
+        if (Exists(at)) {
+            // The log goes outside, where only a link leads to it.
+            ASSERT_EQ(rename(at.c_str(), outside.c_str()), 0);
+        }
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+        } else {
+            ASSERT_EQ(symlink(outside.c_str(), at.c_str()), 0);
+        }
+        ASSERT_EQ(chmod(tempDir_.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+        for (const std::string& name : FolderEntries(dir_))
+            ASSERT_EQ(lchown((dir_ + "/" + name).c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(outside.c_str(), kNobody, kNobody), 0);
+        const std::vector<std::string> entries = FolderEntries(dir_);
+        const std::string file = ReadFile(db_);
+        const std::string outsideBytes = ReadFile(outside);
+
+        PipeWatch watch(at, 20);
+        const std::string report =
+            CycleAsNobody([] { return CallersSeen() + " rx " + std::to_string(g_settings.snd_rx_level); });
+        EXPECT_FALSE(watch.Stop()) << "the start waited on the pipe";
+
+        EXPECT_EQ(report, (c.everyRow ? std::to_string(kRows) : rowsAlone) + " rx 40\nThe folder " + dir_ +
+                              " cannot be written: Permission denied.\n\n" + StoresNothingText() + "\n--\n");
+        EXPECT_EQ(FolderEntries(dir_), entries);
+        EXPECT_TRUE(ReadFile(db_) == file);
+        EXPECT_TRUE(ReadFile(outside) == outsideBytes);
     }
 }
 

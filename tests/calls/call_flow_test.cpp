@@ -3,6 +3,7 @@
 // called party on 127.0.0.1.
 #include "call_flow.h"
 #include "lines.h"
+#include "pipe_watch.h"
 #include "recording.h"
 #include "rtp_peer.h"
 #include "settings.h"
@@ -15,6 +16,9 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -158,6 +162,68 @@ TEST_F(CallFlow, RecordingDuringCallHoldsTheFarEndsAudio) {
     for (int at = 44; at + 1 < wav.size(); at += 2)
         loudest = std::max(loudest, std::abs(static_cast<int16_t>(u16(at))));
     EXPECT_GT(loudest, 2000);
+}
+
+// Something already at the recording's name (a link to a file elsewhere or
+// to nothing, a named pipe) is never written through nor waited on: the
+// recording does not start, the user is told, and it stays as it was.
+TEST_F(CallFlow, RecordingNeverWritesThroughWhatStandsAtItsName) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string dir = folder.path().toStdString();
+    const std::string victim = dir + "/victim.txt";
+    const std::string nowhere = dir + "/nowhere";
+    Start(PickFreeUdpPort());
+    g_settings.rcd_path = dir + "/rec";
+    ASSERT_EQ(mkdir(g_settings.rcd_path.c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& at)> plant;
+    };
+    const Case cases[] = {
+        {"a link to a file",
+         [&](const std::string& at) { ASSERT_EQ(symlink(victim.c_str(), at.c_str()), 0); }},
+        {"a link to nothing",
+         [&](const std::string& at) { ASSERT_EQ(symlink(nowhere.c_str(), at.c_str()), 0); }},
+        {"a named pipe", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile file(QString::fromStdString(victim));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("someone's data");
+        }
+        // Every second the start of the recording may fall in.
+        const std::time_t now = std::time(nullptr);
+        std::vector<std::unique_ptr<PipeWatch>> watches;
+        for (std::time_t t = now - 1; t <= now + 5; ++t) {
+            std::tm local{};
+            localtime_r(&t, &local);
+            const std::string at = RecordingFilePath(g_settings.rcd_path, local);
+            c.plant(at);
+            watches.push_back(std::make_unique<PipeWatch>(at, 20));
+        }
+        const size_t boxes = host_.boxes().size();
+
+        ToggleRecording();
+        ASSERT_LE(std::time(nullptr), now + 5);
+
+        for (const auto& watch : watches)
+            EXPECT_FALSE(watch->Stop()) << "the recording waited on the pipe";
+        EXPECT_FALSE(g_recording);
+        ASSERT_EQ(host_.boxes().size(), boxes + 1);
+        EXPECT_EQ(host_.boxes().back().text, "创建录音文件失败，请检查路径参数..");
+        QFile file(QString::fromStdString(victim));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "someone's data");
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(nowhere)));
+        EXPECT_EQ(
+            QDir(QString::fromStdString(g_settings.rcd_path)).entryList(QDir::Files | QDir::System).size(),
+            7);
+        QDir(QString::fromStdString(g_settings.rcd_path)).removeRecursively();
+        ASSERT_EQ(mkdir(g_settings.rcd_path.c_str(), 0700), 0);
+    }
 }
 
 TEST_F(CallFlow, CallTheStackRefusesIsLoggedWithItsStatusAndReason) {

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -101,32 +105,62 @@ TEST_F(Bringup, LogFileIsWrittenAfreshAtEveryStart) {
     EXPECT_FALSE(text.isEmpty());
 }
 
-// A log file that cannot be opened (a folder stands at its name), or a run
-// that writes nothing, leaves the stack running without one.
-TEST_F(Bringup, StackRunsWithoutALogFileItCannotWrite) {
+// Something that is not a file at the log's name (a link to a file outside
+// the folder or to nothing, a folder) is never written through: it goes
+// aside unchanged with one message, and the stack writes a log of its own.
+TEST_F(Bringup, LogFileNameHoldingSomethingElseGetsALogOfItsOwn) {
     const std::string log = home_.file("qmx_log.dat");
-    for (const bool folderAtItsName : {true, false}) {
-        SCOPED_TRACE(folderAtItsName ? "folder at its name" : "run that writes nothing");
-        if (folderAtItsName)
-            ASSERT_EQ(mkdir(log.c_str(), 0700), 0);
-        else
-            MakeStorageReadOnly("The folder " + home_.appDataDir(), EROFS);
+    const std::string outside = home_.root() + "/outside";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* outsideAfter; // nullptr: nothing is there
+    };
+    for (const Case& c :
+         {Case{"a link to a file outside",
+               [&] {
+                   std::ofstream(outside) << "someone's data\n";
+                   ASSERT_EQ(symlink(outside.c_str(), log.c_str()), 0);
+               },
+               "someone's data\n"},
+          Case{"a link to nothing", [&] { ASSERT_EQ(symlink(outside.c_str(), log.c_str()), 0); }, nullptr},
+          Case{"a folder", [&] { ASSERT_EQ(mkdir(log.c_str(), 0700), 0); }, nullptr}}) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const size_t boxes = host_.boxes().size();
         Start(PickFreeUdpPort(), 5);
         EXPECT_TRUE(TelephonyRunning());
-        EXPECT_NE(SipTransportPort(), 0);
-        EXPECT_EQ(host_.armedTimers(), (std::map<int, int>{{kStartupTimerId, 1000}}));
-        ShutdownTelephony();
+        ShutdownTelephony(); // the stack writes its log through a buffer
+        EXPECT_EQ(host_.boxes().size(), boxes + 1);
+        EXPECT_GT(std::filesystem::file_size(log), 0u);
         struct stat st {};
-        if (folderAtItsName) {
-            EXPECT_TRUE(stat(log.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-            EXPECT_TRUE(host_.boxes().empty());
-            ASSERT_EQ(rmdir(log.c_str()), 0);
+        EXPECT_TRUE(lstat(log.c_str(), &st) == 0 && S_ISREG(st.st_mode));
+        if (c.outsideAfter) {
+            std::ifstream in(outside);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.outsideAfter);
         } else {
-            EXPECT_NE(stat(log.c_str(), &st), 0);
-            EXPECT_EQ(host_.boxes().size(), 1u);
-            ResetStorage();
+            EXPECT_NE(lstat(outside.c_str(), &st), 0) << "made through the link";
         }
+        std::filesystem::remove_all(outside);
+        for (const auto& entry : std::filesystem::directory_iterator(home_.appDataDir()))
+            if (entry.path().filename().string().starts_with("qmx_log.dat"))
+                std::filesystem::remove_all(entry.path());
     }
+}
+
+// A run that writes nothing leaves the stack running without a log file.
+TEST_F(Bringup, StackRunsWithoutALogFileItCannotWrite) {
+    const std::string log = home_.file("qmx_log.dat");
+    MakeStorageReadOnly("The folder " + home_.appDataDir(), EROFS);
+    Start(PickFreeUdpPort(), 5);
+    EXPECT_TRUE(TelephonyRunning());
+    EXPECT_NE(SipTransportPort(), 0);
+    EXPECT_EQ(host_.armedTimers(), (std::map<int, int>{{kStartupTimerId, 1000}}));
+    ShutdownTelephony();
+    struct stat st {};
+    EXPECT_NE(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(host_.boxes().size(), 1u);
+    ResetStorage();
 }
 
 TEST_F(Bringup, StartupTimerLoadsTheStoredRows) {

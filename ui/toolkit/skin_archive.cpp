@@ -4,7 +4,11 @@
 #include <QDebug>
 #include <QHash>
 #include <QImageReader>
+#include <cstdio>
+#include <fcntl.h>
 #include <minizip/unzip.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +25,29 @@ ArchiveState& State() {
 
 // Files inside a skin archive are small; anything larger is not ours.
 constexpr uLong kMaxEntrySize = 32u * 1024u * 1024u;
+
+// The archive is read only from a regular file at its name: a link there is
+// not followed, and a named pipe is refused at once instead of holding the
+// open until someone writes to it.
+voidpf ZCALLBACK OpenRegularFile(voidpf, const void* name, int mode) {
+    if (!name || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    const int fd = open(static_cast<const char*>(name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!file)
+        close(fd);
+    return file;
+}
+
+unzFile OpenArchive(const QByteArray& path) {
+    zlib_filefunc64_def functions{};
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = OpenRegularFile;
+    return unzOpen2_64(path.constData(), &functions);
+}
 
 } // namespace
 
@@ -48,7 +75,7 @@ bool ReadSkinFile(const QString& name, QByteArray& data) {
     if (name.isEmpty())
         return false;
     const QByteArray path = ResourceZipPath().toLocal8Bit();
-    unzFile zip = unzOpen64(path.constData());
+    unzFile zip = OpenArchive(path);
     if (!zip)
         return false;
     bool ok = false;
