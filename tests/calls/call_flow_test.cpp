@@ -120,6 +120,7 @@ TEST_F(CallFlow, RecordingDuringCallHoldsTheFarEndsAudio) {
     Dial("1005");
     ASSERT_TRUE(WaitForText("stat_callout", "呼叫建立：00:00:00"));
 
+    const pjsua_call_id call = g_callIds[0];
     ToggleRecording();
     ASSERT_TRUE(g_recording);
     EXPECT_TRUE(window_.visible("rcd_stat"));
@@ -128,6 +129,17 @@ TEST_F(CallFlow, RecordingDuringCallHoldsTheFarEndsAudio) {
         media_.sendTone();
         PumpEventsFor(20ms);
     }
+    // The tone goes back to where the program sends from.
+    ASSERT_GT(media_.sent(), 0u);
+    pjsua_stream_stat received{};
+    WaitFor(
+        [&] {
+            return pjsua_call_get_stream_stat(call, 0, &received) == PJ_SUCCESS &&
+                   received.rtcp.rx.pkt >= media_.sent();
+        },
+        2s);
+    EXPECT_EQ(received.rtcp.rx.pkt, media_.sent())
+        << "the call received " << received.rtcp.rx.pkt << " of the " << media_.sent() << " packets sent";
     ToggleRecording();
     EXPECT_FALSE(g_recording);
     EXPECT_FALSE(window_.visible("rcd_stat"));

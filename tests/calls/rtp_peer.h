@@ -24,6 +24,8 @@ public:
     const std::vector<Packet>& received() const { return received_; }
     // Sends 20 ms of a 1 kHz PCMU tone back to the program, once it has sent.
     bool sendTone();
+    // Tone packets sent so far.
+    unsigned sent() const { return seq_; }
 
 private:
     int fd_ = -1;

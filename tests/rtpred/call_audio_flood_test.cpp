@@ -64,13 +64,16 @@ TEST_P(CallAudioDuringFlood, ConcealsNoMoreFramesThanTheSameCallCalm) {
     ASSERT_TRUE(flooding);
     ASSERT_TRUE(flooded.ok) << flooded.log;
 
-    std::printf("calm: %u frames concealed of %u packets received (%u dropped by the relay)\n"
-                "flood: %u frames concealed of %u packets received (%u dropped); callers answered while "
-                "counted: %d (%d rang, %d refused), %d history rows written\n",
-                calm.lost, calm.packets, calm.dropped, flooded.lost, flooded.packets, flooded.dropped,
-                flood.ringing() + flood.busy(), flood.ringing(), flood.busy(), rowsDuringCall);
+    std::printf("calm: %u frames concealed of %u packets received (%u let through, %u dropped by the relay)\n"
+                "flood: %u frames concealed of %u packets received (%u let through, %u dropped); callers "
+                "answered while counted: %d (%d rang, %d refused), %d history rows written\n",
+                calm.lost, calm.packets, calm.passed, calm.dropped, flooded.lost, flooded.packets,
+                flooded.passed, flooded.dropped, flood.ringing() + flood.busy(), flood.ringing(),
+                flood.busy(), rowsDuringCall);
     RecordProperty("calm_concealed", std::to_string(calm.lost));
     RecordProperty("flood_concealed", std::to_string(flooded.lost));
+    ExpectReceivedAudio("calm", calm);
+    ExpectReceivedAudio("flooded", flooded);
 
     // The flood ran through the call: thousands of callers answered and
     // written to the history while the call was counted.

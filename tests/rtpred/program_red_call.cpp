@@ -86,8 +86,7 @@ CallResult ProgramRedCall::Call(bool peerRed, RtpRelay::DropRule drop, int secon
     PumpEventsFor(1s);
     pjsua_stream_stat first, last;
     const bool counted = pjsua_call_get_stream_stat(call, 0, &first) == PJ_SUCCESS;
-    const unsigned dropped = relay.dropped();
-    const unsigned droppedAfterDrop = relay.dropped_after_drop();
+    const RelayWindow window(relay);
     if (hooks.countingStarted)
         hooks.countingStarted(call);
     const bool peerDone = !LineFrom(peer, "STATS ", std::chrono::seconds(seconds + 20)).empty();
@@ -95,8 +94,7 @@ CallResult ProgramRedCall::Call(bool peerRed, RtpRelay::DropRule drop, int secon
     if (result.ok) {
         result.lost = last.jbuf.lost + last.jbuf.empty - first.jbuf.lost - first.jbuf.empty;
         result.packets = last.rtcp.rx.pkt - first.rtcp.rx.pkt;
-        result.dropped = relay.dropped() - dropped;
-        result.dropped_after_drop = relay.dropped_after_drop() - droppedAfterDrop;
+        window.Count(&result);
     }
     if (hooks.countingEnded)
         hooks.countingEnded(call);

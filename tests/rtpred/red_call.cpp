@@ -21,6 +21,34 @@ bool ParseStats(const std::string& stats, CallResult* result) {
     return true;
 }
 
+RelayWindow::RelayWindow(const RtpRelay& relay)
+    : relay_(relay), passed_(relay.passed()), dropped_(relay.dropped()),
+      dropped_after_drop_(relay.dropped_after_drop()) {}
+
+void RelayWindow::Count(CallResult* result) const {
+    result->passed = relay_.passed() - passed_;
+    result->dropped = relay_.dropped() - dropped_;
+    result->dropped_after_drop = relay_.dropped_after_drop() - dropped_after_drop_;
+}
+
+void ExpectReceivedAudio(const std::string& call, const CallResult& result) {
+    // The relay's counts are taken after the receiver's: packets it had just
+    // sent on may still wait in the receiver's socket, the more so when a
+    // loaded machine holds the receiving thread back. Ten packets are 200 ms.
+    constexpr unsigned kInFlight = 10;
+    EXPECT_GE(result.packets + kInFlight, result.passed)
+        << call << " call received " << result.packets << " of the " << result.passed
+        << " packets the relay let through";
+    // A dropped packet costs at most its two 10 ms frames (plain G.729's
+    // jitter buffer counts one lost 20 ms frame). A packet that comes too late
+    // on a loaded machine costs as much; a tenth of the packets is allowed for
+    // those. A receiver that hears nothing conceals a frame every 20 ms, as
+    // many as the packets passed and dropped together.
+    EXPECT_LE(result.lost, 2 * result.dropped + result.passed / 10)
+        << call << " call concealed " << result.lost << " frames; the relay dropped " << result.dropped
+        << " and let " << result.passed << " through";
+}
+
 std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> parts;
     std::stringstream in(s);
@@ -134,10 +162,12 @@ std::string LossCaseName(const LossCase& c) {
 void ExpectRedConcealsFewerFrames(const LossCase& c, const CallResult& plain, const CallResult& red) {
     ::testing::Test::RecordProperty("plain_lost", std::to_string(plain.lost));
     ::testing::Test::RecordProperty("red_lost", std::to_string(red.lost));
-    std::printf("%s: dropped %u/%u packets; frames lost after repair: plain %u, red %u "
-                "(one block at best: %u)\n",
-                c.name, red.dropped, red.packets + red.dropped, plain.lost, red.lost,
-                2 * red.dropped_after_drop);
+    std::printf("%s: dropped %u/%u packets; received of those let through: plain %u/%u, red %u/%u; "
+                "frames lost after repair: plain %u, red %u (one block at best: %u)\n",
+                c.name, red.dropped, red.passed + red.dropped, plain.packets, plain.passed, red.packets,
+                red.passed, plain.lost, red.lost, 2 * red.dropped_after_drop);
+    ExpectReceivedAudio("plain G.729", plain);
+    ExpectReceivedAudio("red", red);
 
     ASSERT_GE(plain.dropped, 5u);
     // Plain G.729 misses the frames of every dropped packet: two lost frames,

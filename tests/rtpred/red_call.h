@@ -14,16 +14,36 @@
 #include <string>
 #include <vector>
 
+// What the receiver of a call counted while it counted, and what the RTP
+// relay did meanwhile to the packets on their way to it.
 struct CallResult {
     bool ok = false;
     // Frames the receiving jitter buffer could not give at play-out: lost, or
     // played out while it ran dry and refilled.
     unsigned lost = 0;
     unsigned packets = 0; // RTP packets the receiver counted
+    unsigned passed = 0;  // packets the relay let through to it
     unsigned dropped = 0;
     unsigned dropped_after_drop = 0; // lost to one redundant block as well
     std::string log;
 };
+
+// The relay's counts when the receiver starts counting; Count sets the
+// call's relay counts to what the relay has done since.
+class RelayWindow {
+public:
+    explicit RelayWindow(const RtpRelay& relay);
+    void Count(CallResult* result) const;
+
+private:
+    const RtpRelay& relay_;
+    unsigned passed_, dropped_, dropped_after_drop_;
+};
+
+// The call's receiver heard the peer: it counted every packet the relay let
+// through, and concealed little more than the frames of the packets dropped
+// on purpose. `call` names the call in the failure messages.
+void ExpectReceivedAudio(const std::string& call, const CallResult& result);
 
 // Reads the answering peer's "STATS " line (without its prefix).
 bool ParseStats(const std::string& stats, CallResult* result);
@@ -82,5 +102,6 @@ std::string LossCaseName(const LossCase& c);
 // The pattern of LossCases() named so.
 const LossCase& LossCaseNamed(const std::string& name);
 
-// The same drops concealed by red and by plain G.729 at the receiver.
+// The same drops concealed by red and by plain G.729 at the receiver; each
+// call's receiver heard the peer.
 void ExpectRedConcealsFewerFrames(const LossCase& c, const CallResult& plain, const CallResult& red);

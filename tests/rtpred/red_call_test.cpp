@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // Caller -> relay -> answerer; the answerer's statistics describe the
-// caller's stream after the relay's losses.
+// caller's stream after the relay's losses, and the relay's counts are taken
+// as the answerer tells its count's start and end.
 CallResult RunCall(bool red, RtpRelay::DropRule drop, int seconds,
                    const std::function<void(std::uint16_t)>& before_call = {}) {
     CallResult result;
@@ -41,10 +42,11 @@ CallResult RunCall(bool red, RtpRelay::DropRule drop, int seconds,
     const std::string answerer_rtp = answerer.WaitForLine("RTP ", 15s);
     if (!answerer_rtp.empty())
         relay.SetAnswererPort(static_cast<std::uint16_t>(std::stoi(answerer_rtp)));
+    const bool counting = !answerer.WaitForLine("COUNTING ", 20s).empty();
+    const RelayWindow window(relay);
     const std::string stats = answerer.WaitForLine("STATS ", std::chrono::seconds(seconds + 20));
-    result.ok = ParseStats(stats, &result);
-    result.dropped = relay.dropped();
-    result.dropped_after_drop = relay.dropped_after_drop();
+    window.Count(&result);
+    result.ok = counting && ParseStats(stats, &result);
     const int a_rc = answerer.Wait(15s);
     const int b_rc = caller.Wait(15s);
     result.ok = result.ok && a_rc == 0 && b_rc == 0;
@@ -62,6 +64,7 @@ TEST(RedCall, TsharkReadsPreviousPayloadAsBlockInEveryPacket) {
     ASSERT_TRUE(capture);
     const std::string dumpcap = capture->Stop();
     ASSERT_TRUE(call.ok) << call.log;
+    ExpectReceivedAudio("red", call);
     SCOPED_TRACE(dumpcap);
     ExpectRedLayoutInEveryPacket(*capture, 50); // two seconds of 20 ms packets
 }

@@ -43,6 +43,7 @@ TEST_F(RedProgramCall, TsharkReadsPreviousPayloadAsBlockInEveryPacketOfTheCore) 
     ASSERT_TRUE(capture);
     const std::string dumpcap = capture->Stop();
     ASSERT_TRUE(call.ok) << call.log;
+    ExpectReceivedAudio("red", call);
     SCOPED_TRACE(dumpcap);
     ExpectRedLayoutInEveryPacket(*capture, 50); // two seconds of 20 ms packets
 }

@@ -7,9 +7,11 @@
 //                     [--await-bye]
 //
 // Prints "SIP <port>" when ready, "RTP <port>" with the call's real RTP port,
-// and the answering side "STATS lost=.. discard=.. empty=.. frames=.." for
-// the N seconds after the call's first one before it hangs up (or, with
-// --await-bye, before it waits for the other side to hang up).
+// and the answering side "COUNTING packets=.." (the RTP packets received so
+// far) when it starts counting, one second into the call, then "STATS
+// lost=.. discard=.. empty=.. frames=.." for the N seconds since, before it
+// hangs up (or, with --await-bye, before it waits for the other side to hang
+// up).
 //
 // Facing the program through the cipher relay, the peer also answers REGISTER
 // with 200 (--registrar), gives the relay's address as its Contact so that
@@ -299,6 +301,8 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
             pjsua_stream_stat first, last;
             if (pjsua_call_get_stream_stat(g_call, 0, &first) == PJ_SUCCESS) {
+                std::printf("COUNTING packets=%u\n", first.rtcp.rx.pkt);
+                std::fflush(stdout);
                 std::this_thread::sleep_for(std::chrono::seconds(g_opt.seconds));
                 rc = pjsua_call_get_stream_stat(g_call, 0, &last) == PJ_SUCCESS ? 0 : 4;
             } else {

@@ -71,6 +71,7 @@ void RtpRelay::Pump(Side& in, Side& out, bool may_drop, std::vector<std::uint8_t
             ++dropped_;
             return;
         }
+        ++passed_;
     }
     if (in.target == 0)
         in.waiting.emplace_back(buf.begin(), buf.begin() + n);

@@ -27,6 +27,8 @@ public:
     void SetCallerPort(std::uint16_t port) { back_.target = port; }
     void SetAnswererPort(std::uint16_t port) { front_.target = port; }
     unsigned dropped() const { return dropped_; }
+    // Packets of the lossy direction sent on (or waiting for their end's port).
+    unsigned passed() const { return passed_; }
     // Drops that came right after a drop: packets the next packet's block
     // could not have rebuilt either.
     unsigned dropped_after_drop() const { return dropped_after_drop_; }
@@ -49,6 +51,7 @@ private:
     Lossy lossy_;
     unsigned index_ = 0;
     std::atomic<unsigned> dropped_{0};
+    std::atomic<unsigned> passed_{0};
     std::atomic<unsigned> dropped_after_drop_{0};
     bool last_dropped_ = false;
     std::atomic<bool> stop_{false};
