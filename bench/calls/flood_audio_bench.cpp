@@ -6,7 +6,10 @@
 // each flood: callers refused as busy (two ringing callers hold the lines the
 // call leaves) and callers that ring and cancel at once.
 //
-// Per row: audio concealed by the call's receiver while counted (its jitter
+// Per row: the RTP packets the call's receiver counted against those the
+// relay let through to it (a row whose call heard nothing is marked failed,
+// so that no comparison rests on a silent call); audio concealed by the
+// call's receiver while counted (its jitter
 // buffer's lost frames, 10 ms each, and empty gets, 20 ms each) and its share
 // of the counted time; frames the jitter buffer discarded (each packet's
 // block repeats two frames it already has, so a calm call shows about two a
@@ -54,6 +57,7 @@ struct Row {
     std::string flood;
     int rate = 0;
     bool ok = false;
+    unsigned received = 0, passed = 0;
     unsigned lost = 0, empty = 0, discard = 0;
     unsigned avgDelayMs = 0, maxDelayMs = 0;
     long queueBytes = 0;
@@ -101,9 +105,11 @@ Row Measure(ProgramRedCall& calls, int seconds, std::uint16_t sipPort, std::opti
         pjsua_call_get_stream_stat(call, 0, &last);
     };
     const CallResult call = calls.Call(true, LossCaseNamed("FivePercentRandom").rule(), seconds, hooks);
-    row.ok = call.ok && flooding;
+    row.ok = call.ok && flooding && ReceivedWhatThePeerSent(call);
     if (!call.ok)
         std::fprintf(stderr, "%s %d: the call failed: %s\n", row.flood.c_str(), rate, call.log.c_str());
+    row.received = call.packets;
+    row.passed = call.passed;
     row.lost = last.jbuf.lost - first.jbuf.lost;
     row.empty = last.jbuf.empty - first.jbuf.empty;
     row.discard = last.jbuf.discard - first.jbuf.discard;
@@ -133,10 +139,11 @@ void PrintRow(const Row& r, int seconds, long bytesPerPacket) {
         std::snprintf(answers, sizeof answers, "%.0f", r.answersPerSecond);
         std::snprintf(p99, sizeof p99, "%.0f", r.p99Ms);
     }
-    std::printf("%-13s %5s %6s %6s %6u %5.1f %% %5u %5u %4u/%-4u %7ld %4ld%s\n", r.flood.c_str(), rate,
-                answers, p99, concealedMs, 100.0 * concealedMs / (seconds * 1000.0), r.lost + r.empty,
-                r.discard, r.avgDelayMs, r.maxDelayMs, r.queueBytes,
-                bytesPerPacket > 0 ? r.queueBytes / bytesPerPacket : -1, r.ok ? "" : "  (failed)");
+    std::printf("%-13s %5s %6s %6s %5u/%-5u %6u %5.1f %% %5u %5u %4u/%-4u %7ld %4ld%s\n", r.flood.c_str(),
+                rate, answers, p99, r.received, r.passed, concealedMs,
+                100.0 * concealedMs / (seconds * 1000.0), r.lost + r.empty, r.discard, r.avgDelayMs,
+                r.maxDelayMs, r.queueBytes, bytesPerPacket > 0 ? r.queueBytes / bytesPerPacket : -1,
+                r.ok ? "" : "  (failed)");
     std::fflush(stdout);
 }
 
@@ -179,8 +186,8 @@ int main(int argc, char** argv) {
     std::printf(
         "calls of %d s, red, 5 %% of the peer's packets dropped; RTP queue packets at %ld bytes each\n",
         seconds, bytesPerPacket);
-    std::printf("%-13s %5s %6s %6s %6s %7s %5s %5s %9s %7s %4s\n", "flood", "rate", "ans/s", "p99ms",
-                "concMs", "share", "conc", "disc", "jb avg/max", "rtpQ B", "pkts");
+    std::printf("%-13s %5s %6s %6s %11s %6s %7s %5s %5s %9s %7s %4s\n", "flood", "rate", "ans/s", "p99ms",
+                "rx/sent", "concMs", "share", "conc", "disc", "jb avg/max", "rtpQ B", "pkts");
     PrintRow(calm, seconds, bytesPerPacket);
     ok = ok && calm.ok;
     const long rssBefore = ResidentKilobytes();

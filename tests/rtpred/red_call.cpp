@@ -31,14 +31,17 @@ void RelayWindow::Count(CallResult* result) const {
     result->dropped_after_drop = relay_.dropped_after_drop() - dropped_after_drop_;
 }
 
-void ExpectReceivedAudio(const std::string& call, const CallResult& result) {
+bool ReceivedWhatThePeerSent(const CallResult& result) {
     // The relay's counts are taken after the receiver's: packets it had just
     // sent on may still wait in the receiver's socket, the more so when a
     // loaded machine holds the receiving thread back. Ten packets are 200 ms.
     constexpr unsigned kInFlight = 10;
-    EXPECT_GE(result.packets + kInFlight, result.passed)
-        << call << " call received " << result.packets << " of the " << result.passed
-        << " packets the relay let through";
+    return result.passed > 0 && result.packets + kInFlight >= result.passed;
+}
+
+void ExpectReceivedAudio(const std::string& call, const CallResult& result) {
+    EXPECT_TRUE(ReceivedWhatThePeerSent(result)) << call << " call received " << result.packets << " of the "
+                                                 << result.passed << " packets the relay let through";
     // A dropped packet costs at most its two 10 ms frames (plain G.729's
     // jitter buffer counts one lost 20 ms frame). A packet that comes too late
     // on a loaded machine costs as much; a tenth of the packets is allowed for

@@ -40,6 +40,11 @@ private:
     unsigned passed_, dropped_, dropped_after_drop_;
 };
 
+// Whether the call's receiver counted every packet the relay let through to
+// it, but for those that may still wait in its socket when the relay's counts
+// are taken, and the relay let some through.
+bool ReceivedWhatThePeerSent(const CallResult& result);
+
 // The call's receiver heard the peer: it counted every packet the relay let
 // through, and concealed little more than the frames of the packets dropped
 // on purpose. `call` names the call in the failure messages.
