@@ -17,7 +17,6 @@
 #include "skin_archive.h"
 #include "skin_image.h"
 
-#include <QCursor>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -30,24 +29,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QPoint kOffEveryWindow(5, 595);
 constexpr int kRows = 60;
-
-void MovePointer(const QPoint& global) {
-    // xdotool waits for a move that cannot come when the pointer is there.
-    if (QCursor::pos() == global)
-        return;
-    XDoTool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
-    PumpEventsFor(300ms);
-}
-
-bool IsKey(QRgb pixel) {
-    return (pixel & 0x00FFFFFFu) == 0x00FF00FFu;
-}
-
-bool Near(QRgb a, QRgb b) {
-    return qAbs(qRed(a) - qRed(b)) <= 3 && qAbs(qGreen(a) - qGreen(b)) <= 3 && qAbs(qBlue(a) - qBlue(b)) <= 3;
-}
 
 // Mirrors a picture across its diagonal: a horizontal bar then runs down
 // the picture like a vertical one.
@@ -167,14 +149,6 @@ int Mismatches(const QImage& shown, const QImage& expected) {
     return wrong;
 }
 
-int KeyPixels(const QImage& shown) {
-    int count = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            count += IsKey(shown.pixel(x, y));
-    return count;
-}
-
 // Where the thumb of a bar should lie by its range, page and value: its
 // share of the track between the buttons, at least the style's shortest.
 struct ThumbPlace {
@@ -276,16 +250,6 @@ protected:
             DbInsert("insert into addr (name, phone, type) values (?, ?, ?)",
                      {"contact " + std::to_string(i), number, 2ll});
         }
-    }
-
-    SkinWindow* OpenDialog(SkinWindow* dialog) {
-        if (!dialog->Create(QStringLiteral("KORVEL QZV T47"), 600, 400))
-            return nullptr;
-        dialog->CenterWindow();
-        dialog->show();
-        WaitFor([dialog] { return dialog->isActiveWindow(); }, 3s);
-        PumpEventsFor(400ms);
-        return dialog;
     }
 
     // The window of the case with its list; the address book at its
