@@ -6,6 +6,7 @@
 #include "draw_common.h"
 
 #include <QPainterPath>
+#include <QPolygonF>
 
 namespace {
 
@@ -208,42 +209,115 @@ void DrawCheckBoxesAndLevels() {
             p.setBrush(s == 0 ? kAccent : s == 1 ? kAccent.lighter(125) : kTitle);
             p.drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
         });
-    // Scroll bars: columns for vertical (0) and horizontal (16); rows for the
-    // two arrow buttons, the thumb and the track, whose colour the thumb's
-    // corners blend with.
-    const QColor track(0xF4, 0xF6, 0xF9);
-    Save(
-        "scrollbar.bmp", 32, 64,
-        [&](QPainter& p, const QRectF&) {
-            for (int col = 0; col < 2; ++col) {
-                const qreal x = col * 16;
-                for (int row = 0; row < 2; ++row) {
-                    const QRectF cell(x, row * 16, 16, 16);
-                    p.fillRect(cell, QColor(0xE4, 0xE9, 0xF0));
-                    QPainterPath arrow;
-                    const QPointF c = cell.center();
-                    const qreal d = row == 0 ? -1 : 1;
-                    if (col == 0) {
-                        arrow.moveTo(c + QPointF(-4, -2 * d));
-                        arrow.lineTo(c + QPointF(4, -2 * d));
-                        arrow.lineTo(c + QPointF(0, 3 * d));
-                    } else {
-                        arrow.moveTo(c + QPointF(-2 * d, -4));
-                        arrow.lineTo(c + QPointF(-2 * d, 4));
-                        arrow.lineTo(c + QPointF(3 * d, 0));
-                    }
-                    arrow.closeSubpath();
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(kGrey);
-                    p.drawPath(arrow);
-                }
-                p.setPen(QPen(kGrey.darker(110), 1));
-                p.setBrush(QColor(0xC3, 0xCD, 0xDA));
-                p.drawRoundedRect(QRectF(x + 2.5, 32.5, 11, 15), 3, 3);
-                p.fillRect(QRectF(x, 48, 16, 16), track);
+}
+
+// Scroll bars: 16 x 16 cells on a grid of 18 pixels, the key colour around
+// and between them. Columns: normal, hot, pushed and disabled. Rows 0 to 4:
+// the horizontal bar's left button, right button, thumb, grip and track;
+// rows 5 to 9 the same for the vertical bar with its up and down buttons.
+// The grip is drawn on the middle of the thumb at its own size, the track
+// behind the whole bar. Thumb and track are stretched along the bar between
+// their 2-pixel ends, so their rows (columns) between the ends are alike.
+struct BarLook {
+    QColor face, edge, arrow;
+    QColor thumbEdge, thumbFill, thumbLight;
+    QColor gripDark, gripLight;
+    QColor track;
+};
+
+const BarLook kBarLooks[] = {
+    // normal
+    {QColor(0xE4, 0xE9, 0xF0), QColor(0xC9, 0xD2, 0xDE), kGrey, QColor(0x9A, 0xA6, 0xB6),
+     QColor(0xC3, 0xCD, 0xDA), QColor(0xD5, 0xDC, 0xE6), QColor(0x7D, 0x8A, 0x9C), QColor(0xE6, 0xEB, 0xF1),
+     QColor(0xF4, 0xF6, 0xF9)},
+    // hot
+    {QColor(0xD5, 0xE3, 0xF7), QColor(0x7F, 0xA8, 0xEA), kAccent, kAccent, QColor(0xA9, 0xC3, 0xEC),
+     QColor(0xC3, 0xD6, 0xF3), QColor(0x1F, 0x58, 0xB5), QColor(0xD9, 0xE6, 0xF8), QColor(0xEC, 0xF0, 0xF6)},
+    // pushed
+    {kAccent, kTitle, Qt::white, kTitle, kAccent, QColor(0x55, 0x8C, 0xE4), kTitle, QColor(0x7E, 0xA8, 0xEC),
+     QColor(0xE1, 0xE7, 0xEF)},
+    // disabled
+    {QColor(0xEE, 0xF1, 0xF5), QColor(0xE0, 0xE5, 0xEC), QColor(0xCD, 0xD3, 0xDB), QColor(0xD3, 0xD9, 0xE1),
+     QColor(0xE4, 0xE9, 0xF0), QColor(0xEC, 0xEF, 0xF4), QColor(0xC6, 0xCD, 0xD6), QColor(0xF5, 0xF7, 0xF9),
+     QColor(0xF7, 0xF8, 0xFA)},
+};
+
+enum BarPart { kFirstButton, kSecondButton, kThumb, kGrip, kTrack };
+
+// One cell as the vertical bar shows it: buttons pointing up and down, the
+// bar's length running down the cell.
+QImage VerticalBarCell(BarPart part, const BarLook& look) {
+    QImage cell(16, 16, QImage::Format_ARGB32_Premultiplied);
+    cell.fill(Qt::transparent);
+    QPainter p(&cell);
+    switch (part) {
+    case kFirstButton:
+    case kSecondButton: {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(look.edge, 1));
+        p.setBrush(look.face);
+        p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2, 2);
+        const qreal d = part == kFirstButton ? -1 : 1;
+        QPolygonF arrow;
+        arrow << QPointF(4, 8 - 2 * d) << QPointF(12, 8 - 2 * d) << QPointF(8, 8 + 2.5 * d);
+        p.setPen(Qt::NoPen);
+        p.setBrush(look.arrow);
+        p.drawPolygon(arrow);
+        break;
+    }
+    case kThumb:
+        // Pixel by pixel, so that the ends stay in their two rows: the
+        // outline with its corners cut, a light line inside its left edge.
+        for (int y = 0; y < 16; ++y) {
+            const bool end = y == 0 || y == 15;
+            const bool nextToEnd = y == 1 || y == 14;
+            for (int x = 3; x <= 12; ++x) {
+                const bool side = x == 3 || x == 12;
+                if (end && side)
+                    continue;
+                QColor c = look.thumbFill;
+                if (end || side)
+                    c = look.thumbEdge;
+                else if (x == 4 && !nextToEnd)
+                    c = look.thumbLight;
+                cell.setPixelColor(x, y, c);
             }
+        }
+        break;
+    case kGrip:
+        // Three ridges across the thumb, each a dark line over a light one.
+        for (int ridge = 0; ridge < 3; ++ridge)
+            for (int x = 6; x <= 9; ++x) {
+                cell.setPixelColor(x, 5 + 2 * ridge, look.gripDark);
+                cell.setPixelColor(x, 6 + 2 * ridge, look.gripLight);
+            }
+        break;
+    case kTrack:
+        // A line on the side that faces the list.
+        cell.fill(look.track);
+        for (int y = 0; y < 16; ++y)
+            cell.setPixelColor(0, y, look.track.darker(108));
+        break;
+    }
+    return cell;
+}
+
+void DrawScrollBars() {
+    const QColor matte = kBarLooks[0].track;
+    Save(
+        "scrollbar.bmp", 72, 180,
+        [](QPainter& p, const QRectF&) {
+            for (int state = 0; state < 4; ++state)
+                for (int part = kFirstButton; part <= kTrack; ++part) {
+                    const QImage vertical = VerticalBarCell(BarPart(part), kBarLooks[state]);
+                    // The horizontal bar's cell is the vertical one mirrored
+                    // across its diagonal: up becomes left, down right.
+                    const QImage horizontal = vertical.transformed(QTransform(0, 1, 1, 0, 0, 0));
+                    p.drawImage(state * 18, part * 18, horizontal);
+                    p.drawImage(state * 18, 90 + part * 18, vertical);
+                }
         },
-        Qt::transparent, track);
+        Qt::transparent, matte);
 }
 
 } // namespace
@@ -254,5 +328,6 @@ int main(int argc, char** argv) {
         DrawCaptionButtons();
         DrawPageIcons();
         DrawCheckBoxesAndLevels();
+        DrawScrollBars();
     });
 }

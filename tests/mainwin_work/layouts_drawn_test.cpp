@@ -31,13 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QPoint kOffEveryWindow(5, 595);
-
-void MovePointer(const QPoint& global) {
-    XDoTool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
-    PumpEventsFor(300ms);
-}
-
 // A left click through the X server on the middle of a control.
 bool ClickOn(const Control* control) {
     if (!control || !control->isVisible())
@@ -46,14 +39,6 @@ bool ClickOn(const Control* control) {
     XDoTool({"click", "1"});
     PumpEventsFor(300ms);
     return true;
-}
-
-bool Near(QRgb a, QRgb b) {
-    return qAbs(qRed(a) - qRed(b)) <= 3 && qAbs(qGreen(a) - qGreen(b)) <= 3 && qAbs(qBlue(a) - qBlue(b)) <= 3;
-}
-
-bool IsKey(QRgb pixel) {
-    return (pixel & 0x00FFFFFFu) == 0x00FF00FFu;
 }
 
 // Pixels on screen that differ from the skin's picture, among those the
@@ -79,14 +64,6 @@ int OpaquePixels(const QString& picture) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             count += qAlpha(image.pixel(x, y)) == 255 && !IsKey(image.pixel(x, y));
-    return count;
-}
-
-int KeyPixels(const QImage& shown) {
-    int count = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            count += IsKey(shown.pixel(x, y));
     return count;
 }
 
@@ -141,16 +118,6 @@ int BorderMismatches(const Control* control, const QString& screenshot) {
 
 class LayoutsDrawnTest : public WindowManagerTest {
 protected:
-    SkinWindow* OpenDialog(SkinWindow* dialog) {
-        if (!dialog->Create(QStringLiteral("KORVEL QZV T47"), 600, 400))
-            return nullptr;
-        dialog->CenterWindow();
-        dialog->show();
-        WaitFor([dialog] { return dialog->isActiveWindow(); }, 3s);
-        PumpEventsFor(400ms);
-        return dialog;
-    }
-
     SkinWindow* OpenHardwarePage() {
         CDlgCfgWnd* dialog = OpenConfigurationWindow();
         if (!dialog || !WaitFor([dialog] { return dialog->isActiveWindow(); }, 3s))

@@ -17,6 +17,17 @@
 // Runs xdotool against the test's own X server; its output.
 QString XDoTool(const QStringList& args);
 
+// A place on the 800 x 600 screen that no window covers.
+inline const QPoint kOffEveryWindow(5, 595);
+// Moves the real pointer there through the X server and lets the program see it.
+void MovePointer(const QPoint& global);
+
+// Colours on screen: within 3 of each other in red, green and blue; the
+// skin's see-through key #FF00FF; how many pixels of a picture show the key.
+bool Near(QRgb a, QRgb b);
+bool IsKey(QRgb pixel);
+int KeyPixels(const QImage& shown);
+
 class WindowManagerTest : public MainWindowTest {
 protected:
     void SetUp() override {
@@ -41,6 +52,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(WaitForStartup());
         window_->activateWindow();
         ASSERT_TRUE(InFront());
+    }
+
+    // A dialog created at 600 x 400 as the main window's buttons open them,
+    // centred, shown and active; null when it cannot be created.
+    static SkinWindow* OpenDialog(SkinWindow* dialog) {
+        if (!dialog->Create(QStringLiteral("KORVEL QZV T47"), 600, 400))
+            return nullptr;
+        dialog->CenterWindow();
+        dialog->show();
+        WaitFor([dialog] { return dialog->isActiveWindow(); }, std::chrono::seconds(3));
+        PumpEventsFor(std::chrono::milliseconds(400));
+        return dialog;
     }
 
     QString WindowId() const { return QString::number(window_->winId()); }

@@ -3,9 +3,10 @@
 #include "list.h"
 
 #include "attributes.h"
+#include "scroll_bar.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
-#include <QScrollBar>
 
 List::List(QWidget* parent)
     : Control(parent), header_(new ListHeader), scroll_(new QScrollArea(this)), body_(new QWidget),
@@ -15,6 +16,7 @@ List::List(QWidget* parent)
     header_->QWidget::hide();
     headerClip_->hide();
     scroll_->setFrameShape(QFrame::NoFrame);
+    UseSkinScrollBars(scroll_);
     scroll_->setWidget(body_);
     scroll_->setWidgetResizable(false);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -35,6 +37,17 @@ List::~List() {
             slot.row->Attach(nullptr, nullptr);
     header_->Attach(nullptr, nullptr);
     rows_.clear();
+}
+
+// The bars take the pictures of their window's Default entries.
+void List::OnManagerChanged(PaintManager*) {
+    const PaintManager* manager = GetManager();
+    for (const auto& [bar, element] : {std::pair{scroll_->verticalScrollBar(), "VScrollBar"},
+                                       std::pair{scroll_->horizontalScrollBar(), "HScrollBar"}})
+        static_cast<SkinScrollBar*>(bar)->SetPictures(
+            manager ? manager->GetDefaultAttributes(QLatin1String(element)) : QString());
+    // The bars' thickness may have changed.
+    QCoreApplication::postEvent(scroll_, new QEvent(QEvent::LayoutRequest));
 }
 
 void List::SetAttribute(const QString& name, const QString& value) {

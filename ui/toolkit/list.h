@@ -134,6 +134,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void OnManagerChanged(PaintManager* previous) override;
 
 private:
     // A row, or what builds it.
