@@ -188,14 +188,20 @@ constexpr off_t kReservedByte = kPendingByte + 1;
 constexpr off_t kSharedFirst = kPendingByte + 2;
 constexpr off_t kSharedSize = 510;
 
-// Whether a lock of type on the bytes could be set: 0 when it could, the
-// error otherwise.
-int SetLock(int fd, short type, off_t start, off_t length) {
+// A lock of type on length bytes from start.
+struct flock Bytes(short type, off_t start, off_t length) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = start;
     lock.l_len = length;
+    return lock;
+}
+
+// Sets a lock of type on the bytes without waiting: 0 when it is set, the
+// error otherwise.
+int SetLock(int fd, short type, off_t start, off_t length) {
+    struct flock lock = Bytes(type, start, length);
     while (fcntl(fd, F_SETLK, &lock) != 0)
         if (errno != EINTR)
             return errno;
@@ -205,11 +211,7 @@ int SetLock(int fd, short type, off_t start, off_t length) {
 // Whether another process holds a lock on the bytes that one of type would
 // conflict with.
 bool Held(int fd, short type, off_t start, off_t length) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = length;
+    struct flock lock = Bytes(type, start, length);
     return fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 

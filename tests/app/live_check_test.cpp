@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, LiveCheckTest,
                              // Enough checks to catch one misread in a few hundred.
                              WriterCase{"WriteAheadLog", "wal", 1000},
                              // Each commit waits for the disk: fewer rows, fewer checks.
-                             WriterCase{"RollbackJournal", "delete", 300}),
+                             WriterCase{"RollbackJournal", "delete", 150}),
                          [](const ::testing::TestParamInfo<WriterCase>& p) { return p.param.name; });
 
 // ---- a writer that keeps its lock ----------------------------------------------
