@@ -271,7 +271,7 @@ std::string DatabaseFileProblem(const std::string& path, bool* locked) {
         problem = JudgeSnapshot(path, wasLocked);
     if (wasLocked) {
         // A file that cannot be read for a while is not a damaged one.
-        qWarning("%s stays locked by another connection (%s): it is taken as it stands", path.c_str(),
+        qWarning("%s stays locked by another connection (%s): it cannot be judged now", path.c_str(),
                  problem.c_str());
         problem.clear();
     }

@@ -198,20 +198,27 @@ INSTANTIATE_TEST_SUITE_P(Writers, LiveCheckTest,
 
 // ---- a writer that keeps its lock ----------------------------------------------
 
-// A writer in the middle of a transaction, holding its exclusive lock, that
-// keeps its journal in memory (as a user's tool may): the pages it has
-// changed so far are in the file, the ones it has yet to write are not, so
-// the file as it stands on disk reads as damaged.
-std::string HoldHalfWrittenTransaction(const std::string& path) {
+// Another process in the middle of a transaction, holding its exclusive
+// lock: it runs sql, which leaves the transaction open.
+std::string HoldTransaction(const std::string& path, const char* sql) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    return sqlite3_exec(db,
-                        "PRAGMA journal_mode = MEMORY; PRAGMA cache_size = 2; BEGIN;"
-                        "update history set number = hex(randomblob(300));",
-                        nullptr, nullptr, nullptr) == SQLITE_OK
-               ? "writing"
-               : sqlite3_errmsg(db);
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? "writing" : sqlite3_errmsg(db);
 }
+
+// A writer that keeps its journal in memory (as a user's tool may), with a
+// transaction too large for its cache: the pages it has changed so far are
+// in the file, the ones it has yet to write are not, so the file as it
+// stands on disk reads as damaged.
+const char* const kHalfWritten = "PRAGMA journal_mode = MEMORY; PRAGMA cache_size = 2; BEGIN;"
+                                 "update history set number = hex(randomblob(300));";
+
+// A run of the program with a transaction too large for its cache: some of
+// its pages are in the file, the ones they replace in its journal.
+const char* const kLargeTransaction =
+    "PRAGMA cache_size = 2; BEGIN; delete from account;"
+    "WITH RECURSIVE n(i) AS (select 1 union all select i + 1 from n where i < 300) "
+    "insert into account select 1, 1, hex(randomblob(400)), '60', i, 'x' from n;";
 
 using LockedFileTest = OtherProcessTest;
 
@@ -221,7 +228,7 @@ using LockedFileTest = OtherProcessTest;
 TEST_F(LockedFileTest, IsNotTakenForDamaged) {
     StoreUserDatabase();
     Sql(db_, kStoreRows);
-    ASSERT_EQ(StartOther([this] { return HoldHalfWrittenTransaction(db_); }, [] { pause(); }), "writing");
+    ASSERT_EQ(StartOther([this] { return HoldTransaction(db_, kHalfWritten); }, [] { pause(); }), "writing");
     const std::string file = ReadFile(db_);
 
     bool locked = false;
@@ -233,28 +240,14 @@ TEST_F(LockedFileTest, IsNotTakenForDamaged) {
     EXPECT_FALSE(Exists(db_ + "-journal"));
 }
 
-// A run of the program in the middle of a transaction too large for its
-// cache, holding its exclusive lock: some of its pages are in the file, the
-// ones they replace in its journal.
-std::string HoldLargeTransaction(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    return sqlite3_exec(db,
-                        "PRAGMA cache_size = 2; BEGIN; delete from account;"
-                        "WITH RECURSIVE n(i) AS (select 1 union all select i + 1 from n where i < 300) "
-                        "insert into account select 1, 1, hex(randomblob(400)), '60', i, 'x' from n;",
-                        nullptr, nullptr, nullptr) == SQLITE_OK
-               ? "writing"
-               : sqlite3_errmsg(db);
-}
-
-// A start beside that writer reads the user's settings and accounts as they
+// A start beside a writer that holds its lock reads the user's settings and accounts as they
 // were before its transaction, tells the user that it stores nothing, and
 // changes nothing; once the writer is gone, the next start finds everything
 // that was stored.
 TEST_F(LockedFileTest, StartBesideItStoresNothing) {
     StoreUserDatabase();
-    ASSERT_EQ(StartOther([this] { return HoldLargeTransaction(db_); }, [] { pause(); }), "writing");
+    ASSERT_EQ(StartOther([this] { return HoldTransaction(db_, kLargeTransaction); }, [] { pause(); }),
+              "writing");
     const std::string file = ReadFile(db_);
     const std::string journal = ReadFile(db_ + "-journal");
 
@@ -316,7 +309,7 @@ TEST_F(LockedFileTest, SnapshotReadsUnderTheSharedLock) {
     }
     EXPECT_EQ(insert(), sqlite3_errstr(SQLITE_OK));
 
-    ASSERT_EQ(StartOther([this] { return HoldHalfWrittenTransaction(db_); }, [] { pause(); }), "writing");
+    ASSERT_EQ(StartOther([this] { return HoldTransaction(db_, kHalfWritten); }, [] { pause(); }), "writing");
     const SnapshotVfs snapshot(true);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READWRITE, snapshot.Name()), SQLITE_OK);
