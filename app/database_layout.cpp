@@ -1,6 +1,7 @@
 #include "database_layout.h"
 
 #include "carried_data.h"
+#include "folders.h"
 #include "snapshot_vfs.h"
 
 #include <QtGlobal>
@@ -208,6 +209,13 @@ bool Locked(sqlite3* db) {
     return code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_PROTOCOL;
 }
 
+bool OnlyFilesBeside(const std::string& path) {
+    for (const char* part : {"-journal", "-wal", "-shm"})
+        if (!OddFileKind(path + part).empty())
+            return false;
+    return true;
+}
+
 // Judges a file that another process has open through SQLite's own file
 // system, reading only and taking part in its locks and in the shared index
 // of its log as every user of the file does, so that nothing the other
@@ -266,8 +274,10 @@ std::string DatabaseFileProblem(const std::string& path, bool* locked) {
     // A snapshot of a log that another process writes could mix pages of
     // different moments: such a file is read as its other users read it.
     // What no one has open (a killed run's journal or log, another program's
-    // file) is read through the snapshot, which changes nothing on disk.
-    if (!HeldByAnotherProcess(path) || !JudgeFileInUse(path, problem, wasLocked))
+    // file) is read through the snapshot, which changes nothing on disk, and
+    // so is a file with something odd at a journal name beside it, which
+    // SQLite's own file system would open (and wait on, were it a pipe).
+    if (!HeldByAnotherProcess(path) || !OnlyFilesBeside(path) || !JudgeFileInUse(path, problem, wasLocked))
         problem = JudgeSnapshot(path, wasLocked);
     if (wasLocked) {
         // A file that cannot be read for a while is not a damaged one.

@@ -8,6 +8,7 @@
 #include "carried_files.h"
 #include "database.h"
 #include "database_layout.h"
+#include "pipe_watch.h"
 #include "settings.h"
 #include "snapshot_vfs.h"
 #include "storage.h"
@@ -18,6 +19,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,6 +270,30 @@ TEST_F(LockedFileTest, StartBesideItStoresNothing) {
     EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx2.dat", "qmx3.dat"}));
     EXPECT_EQ(Rows(db_, kAccountColumns), kNobodyAccounts);
     EXPECT_EQ(Rows(db_, kSystemColumns), kNobodySystem);
+}
+
+// A named pipe at a journal name (left there by a run that cannot move it)
+// beside a file that another process reads: the check opens no pipe, and
+// judges the file.
+TEST_F(LockedFileTest, NamedPipeBesideAFileInUseIsNeverOpened) {
+    for (const char* part : {"-journal", "-wal"}) {
+        SCOPED_TRACE(part);
+        StoreUserDatabase();
+        ASSERT_EQ(StartOther([this] { return HoldTransaction(db_, "BEGIN; select count(*) from history;"); },
+                             [] { pause(); }),
+                  "writing");
+        const std::string pipe = db_ + part;
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+        PipeWatch watch(pipe, 10);
+        bool locked = true;
+        EXPECT_EQ(DatabaseFileProblem(db_, &locked), "");
+        EXPECT_FALSE(watch.Stop()) << "the check waited on the pipe";
+        EXPECT_FALSE(locked);
+
+        StopOther();
+        unlink(pipe.c_str());
+    }
 }
 
 // What the check reads through its snapshot is read under SQLite's shared
