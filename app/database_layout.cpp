@@ -193,8 +193,6 @@ int WaitForLock(void* since, int count) {
 bool Judged(sqlite3* db, const std::string& problem) {
     switch (sqlite3_errcode(db) & 0xff) {
     case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE:
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return true;

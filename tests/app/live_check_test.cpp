@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sqlite3.h>
 #include <string>
@@ -270,6 +271,44 @@ TEST_F(LockedFileTest, StartBesideItStoresNothing) {
     EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"qmx1.dat", "qmx2.dat", "qmx3.dat"}));
     EXPECT_EQ(Rows(db_, kAccountColumns), kNobodyAccounts);
     EXPECT_EQ(Rows(db_, kSystemColumns), kNobodySystem);
+}
+
+// A file that another process has open is still judged: another program's
+// database in WAL mode, open in that program, is another program's, and
+// damage in the user's file, open in another reader, is damage.
+TEST_F(LockedFileTest, FileInUseIsStillJudged) {
+    ASSERT_EQ(StartOther(
+                  [this] {
+                      return HoldTransaction(db_, "PRAGMA journal_mode = WAL;"
+                                                  "CREATE TABLE account (id INTEGER PRIMARY KEY, name TEXT);"
+                                                  "insert into account values(1, 'alice'); BEGIN;");
+                  },
+                  [] { pause(); }),
+              "writing");
+    bool locked = true;
+    EXPECT_EQ(DatabaseFileProblem(db_, &locked), "it is another program's database: its table \"account\" "
+                                                 "has a column \"id\" that the program never made");
+    EXPECT_FALSE(locked);
+    StopOther();
+    for (const char* part : {"", "-wal", "-shm"})
+        unlink((db_ + part).c_str());
+
+    StoreUserDatabase();
+    Sql(db_, kStoreRows);
+    const std::vector<std::string> root =
+        Rows(db_, "select rootpage from sqlite_master where name = 'history'");
+    ASSERT_EQ(root.size(), 1u);
+    const int fd = open(db_.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string junk(64, '\xff');
+    ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), (std::stol(root[0]) - 1) * 1024), 64);
+    close(fd);
+    ASSERT_EQ(StartOther([this] { return HoldTransaction(db_, "BEGIN; select count(*) from system;"); },
+                         [] { pause(); }),
+              "writing");
+    locked = true;
+    EXPECT_NE(DatabaseFileProblem(db_, &locked), "");
+    EXPECT_FALSE(locked);
 }
 
 // A named pipe at a journal name (left there by a run that cannot move it)
