@@ -155,7 +155,7 @@ protected:
 // finds it whole and the program's own; none is refused for the writer's
 // locks. The writer keeps writing throughout, and in WAL mode its log is
 // copied into the file and started again from its beginning while the
-// checks run.
+// checks run. Then it is killed.
 TEST_P(LiveCheckTest, NeverTakesTheLiveFileForDamaged) {
     const WriterCase& c = GetParam();
     StoreUserDatabase();
@@ -189,6 +189,9 @@ TEST_P(LiveCheckTest, NeverTakesTheLiveFileForDamaged) {
     }
     RecordProperty("rows_written", std::to_string(rows));
     RecordProperty("log_restarts", std::to_string(restarts));
+
+    // Killed in the middle of its flood, it leaves a file that is whole too.
+    EXPECT_EQ(DatabaseFileProblem(db_), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, LiveCheckTest,
