@@ -281,21 +281,13 @@ const sqlite3_io_methods kFileMethods = {
     DeviceCharacteristics,
 };
 
-const sqlite3_io_methods kLockingFileMethods = {
-    1,
-    Close,
-    Read,
-    Write,
-    Truncate,
-    Sync,
-    FileSize,
-    LockShared,
-    UnlockShared,
-    CheckReservedShared,
-    FileControl,
-    SectorSize,
-    DeviceCharacteristics,
-};
+const sqlite3_io_methods kLockingFileMethods = [] {
+    sqlite3_io_methods methods = kFileMethods;
+    methods.xLock = LockShared;
+    methods.xUnlock = UnlockShared;
+    methods.xCheckReservedLock = CheckReservedShared;
+    return methods;
+}();
 
 int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     State& state = StateOf(vfs);
