@@ -199,7 +199,12 @@ sqlite3* OpenUsableDatabase(const std::string& path, std::string& storageNotice)
             // Left there, it keeps the file from being written safely.
             MakeStorageReadOnly("The folder " + g_appDataDir, errno);
         }
-        problem = DatabaseFileProblem(path);
+        bool locked = false;
+        problem = DatabaseFileProblem(path, &locked);
+        // What another program keeps locked cannot be read now: nothing is
+        // written over it.
+        if (locked)
+            MakeStorageReadOnly("The database file " + path, EBUSY);
         if (problem.empty()) {
             sqlite3* db = OpenOwnDatabase(path, oddFileBeside);
             if (!db && !StorageReadOnly())

@@ -1,11 +1,14 @@
 #include "database_layout.h"
 
 #include "carried_data.h"
+#include "folders.h"
 #include "snapshot_vfs.h"
 
 #include <QtGlobal>
+#include <chrono>
 #include <cstring>
 #include <sqlite3.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -165,8 +168,78 @@ std::string DatabaseProblem(sqlite3* db) {
     return {};
 }
 
-std::string DatabaseFileProblem(const std::string& path) {
-    const SnapshotVfs snapshot;
+namespace {
+
+// As long as the program's own connection waits for another's lock.
+constexpr auto kLockWait = std::chrono::milliseconds(2000);
+
+// Waits for another connection's lock in short steps: a writer that commits
+// one row after another in the rollback-journal mode leaves the file
+// unlocked only for moments between its commits, which SQLite's own waits
+// (growing to 100 ms each) mostly miss.
+int WaitForLock(void* since, int count) {
+    auto& start = *static_cast<std::chrono::steady_clock::time_point*>(since);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        start = now;
+    if (now - start >= kLockWait)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return 1;
+}
+
+// Whether what DatabaseProblem found on db is about the file: a judgement,
+// not a failure to read it.
+bool Judged(sqlite3* db, const std::string& problem) {
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return true;
+    default:
+        return problem.empty();
+    }
+}
+
+// Whether db's last failure was another connection's lock.
+bool Locked(sqlite3* db) {
+    const int code = sqlite3_errcode(db) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_PROTOCOL;
+}
+
+bool OnlyFilesBeside(const std::string& path) {
+    for (const char* part : {"-journal", "-wal", "-shm"})
+        if (!OddFileKind(path + part).empty())
+            return false;
+    return true;
+}
+
+// Judges a file that another process has open through SQLite's own file
+// system, reading only and taking part in its locks and in the shared index
+// of its log as every user of the file does, so that nothing the other
+// process writes meanwhile is seen half done. False when that gives no
+// judgement (the file or its shared memory cannot be opened so).
+bool JudgeFileInUse(const std::string& path, std::string& problem, bool& locked) {
+    sqlite3* db = nullptr;
+    bool judged = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        std::chrono::steady_clock::time_point since;
+        sqlite3_busy_handler(db, WaitForLock, &since);
+        // One read transaction (closing the connection ends it): the whole
+        // check sees one version of the file and waits for a lock only once.
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        problem = DatabaseProblem(db);
+        locked = !problem.empty() && Locked(db);
+        judged = locked || Judged(db, problem);
+    }
+    sqlite3_close(db);
+    return judged;
+}
+
+// Judges the file with the journal or log beside it rolled into a copy in
+// memory, under SQLite's shared lock on the file on disk.
+std::string JudgeSnapshot(const std::string& path, bool& locked) {
+    const SnapshotVfs snapshot(true);
     sqlite3* db = nullptr;
     std::string problem;
     if (const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, snapshot.Name());
@@ -178,11 +251,40 @@ std::string DatabaseFileProblem(const std::string& path) {
         else
             problem = sqlite3_errmsg(db);
     } else {
-        // Without shared memory, a file in WAL mode is read under an exclusive lock.
+        std::chrono::steady_clock::time_point since;
+        sqlite3_busy_handler(db, WaitForLock, &since);
+        // Without shared memory, a file in WAL mode is read under an exclusive
+        // lock (granted by the snapshot alone); it also keeps the shared lock
+        // from the first read to the last.
         sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
         problem = DatabaseProblem(db);
+        locked = !problem.empty() && Locked(db);
     }
     sqlite3_close(db);
+    return problem;
+}
+
+} // namespace
+
+std::string DatabaseFileProblem(const std::string& path, bool* locked) {
+    std::string problem;
+    bool wasLocked = false;
+    // A snapshot of a log that another process writes could mix pages of
+    // different moments: such a file is read as its other users read it.
+    // What no one has open (a killed run's journal or log, another program's
+    // file) is read through the snapshot, which changes nothing on disk, and
+    // so is a file with something odd at a journal name beside it, which
+    // SQLite's own file system would open (and wait on, were it a pipe).
+    if (!HeldByAnotherProcess(path) || !OnlyFilesBeside(path) || !JudgeFileInUse(path, problem, wasLocked))
+        problem = JudgeSnapshot(path, wasLocked);
+    if (wasLocked) {
+        // A file that cannot be read for a while is not a damaged one.
+        qWarning("%s stays locked by another connection (%s): it cannot be judged now", path.c_str(),
+                 problem.c_str());
+        problem.clear();
+    }
+    if (locked)
+        *locked = wasLocked;
     return problem;
 }
 

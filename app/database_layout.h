@@ -20,8 +20,11 @@ std::string DatabaseProblem(sqlite3* db);
 
 // The same for the file at path, read with the journal that lies beside it
 // rolled back as the next writer would roll it back, but without changing the
-// file or its journal.
-std::string DatabaseFileProblem(const std::string& path);
+// file or its journal. A file that another process is writing is read as one
+// version of itself, under SQLite's locks. One that another connection keeps
+// locked for longer than the program's own connection waits (2 s) cannot be
+// judged: it is not taken for damaged (empty), and *locked says so.
+std::string DatabaseFileProblem(const std::string& path, bool* locked = nullptr);
 
 // Brings an older layout up to the template's: tables it lacks are created
 // and columns it lacks are added (ALTER TABLE ... ADD COLUMN), so that what the

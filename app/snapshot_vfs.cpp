@@ -21,6 +21,7 @@ struct Entry {
     int fd = -1; // the file on disk, read-only; -1 when there is none
     bool exists = false;
     bool copied = false;
+    bool shared = false; // SQLite's shared lock is held on the file on disk
     std::string bytes;
 
     // Takes the whole file into memory before its first change.
@@ -77,6 +78,7 @@ struct SnapshotVfs::State {
     std::string name;
     std::map<std::string, Entry> files;
     int lastError = 0;
+    bool sharesLocks = false;
 
     ~State() {
         for (auto& [path, entry] : files)
@@ -176,6 +178,81 @@ int CheckReservedLock(sqlite3_file*, int* reserved) {
     return SQLITE_OK;
 }
 
+// The bytes of a database file that SQLite's unix file system locks (its
+// default pending byte): a writer holds the pending byte while it waits for
+// its exclusive lock, the reserved byte from its first change, and a write
+// lock on the shared range while it changes the file; a reader holds a read
+// lock on the shared range.
+constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kReservedByte = kPendingByte + 1;
+constexpr off_t kSharedFirst = kPendingByte + 2;
+constexpr off_t kSharedSize = 510;
+
+// A lock of type on length bytes from start.
+struct flock Bytes(short type, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return lock;
+}
+
+// Sets a lock of type on the bytes without waiting: 0 when it is set, the
+// error otherwise.
+int SetLock(int fd, short type, off_t start, off_t length) {
+    struct flock lock = Bytes(type, start, length);
+    while (fcntl(fd, F_SETLK, &lock) != 0)
+        if (errno != EINTR)
+            return errno;
+    return 0;
+}
+
+// Whether another process holds a lock on the bytes that one of type would
+// conflict with.
+bool Held(int fd, short type, off_t start, off_t length) {
+    struct flock lock = Bytes(type, start, length);
+    return fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// Locks that other processes see: SQLite's shared lock is taken on the file
+// on disk as its own file system takes it, so that no other process commits
+// while the file is read and it reads as one version of itself, and a
+// journal counts as hot only when no process holds the reserved lock. What
+// SQLite asks for beyond the shared lock (to roll a hot journal back, or to
+// read a log without shared memory) is granted here alone: it changes
+// nothing on disk. A file system that keeps no locks is read without them.
+int LockShared(sqlite3_file* file, int level) {
+    Entry& e = EntryOf(file);
+    if (level == SQLITE_LOCK_NONE || e.shared || e.fd < 0)
+        return SQLITE_OK;
+    // No new reader while a writer waits for its exclusive lock.
+    int error = SetLock(e.fd, F_RDLCK, kPendingByte, 1);
+    if (error == 0) {
+        error = SetLock(e.fd, F_RDLCK, kSharedFirst, kSharedSize);
+        SetLock(e.fd, F_UNLCK, kPendingByte, 1);
+    }
+    if (error == EAGAIN || error == EACCES)
+        return SQLITE_BUSY;
+    e.shared = error == 0;
+    return SQLITE_OK;
+}
+
+int UnlockShared(sqlite3_file* file, int level) {
+    Entry& e = EntryOf(file);
+    if (level == SQLITE_LOCK_NONE && e.shared) {
+        SetLock(e.fd, F_UNLCK, kSharedFirst, kSharedSize);
+        e.shared = false;
+    }
+    return SQLITE_OK;
+}
+
+int CheckReservedShared(sqlite3_file* file, int* reserved) {
+    const Entry& e = EntryOf(file);
+    *reserved = e.fd >= 0 && Held(e.fd, F_WRLCK, kReservedByte, 1) ? 1 : 0;
+    return SQLITE_OK;
+}
+
 int FileControl(sqlite3_file*, int, void*) {
     return SQLITE_NOTFOUND;
 }
@@ -203,6 +280,14 @@ const sqlite3_io_methods kFileMethods = {
     SectorSize,
     DeviceCharacteristics,
 };
+
+const sqlite3_io_methods kLockingFileMethods = [] {
+    sqlite3_io_methods methods = kFileMethods;
+    methods.xLock = LockShared;
+    methods.xUnlock = UnlockShared;
+    methods.xCheckReservedLock = CheckReservedShared;
+    return methods;
+}();
 
 // A regular file at name, opened for reading without waiting (a named pipe
 // is refused, not waited on) and without following a link; -1 with errno set
@@ -256,7 +341,7 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
     }
     if (outFlags)
         *outFlags = flags;
-    f->base.pMethods = &kFileMethods;
+    f->base.pMethods = state.sharesLocks ? &kLockingFileMethods : &kFileMethods;
     return SQLITE_OK;
 }
 
@@ -319,8 +404,9 @@ std::atomic<int> g_vfsCount{0};
 
 } // namespace
 
-SnapshotVfs::SnapshotVfs() : state_(std::make_unique<State>()) {
+SnapshotVfs::SnapshotVfs(bool sharesLocks) : state_(std::make_unique<State>()) {
     State& s = *state_;
+    s.sharesLocks = sharesLocks;
     s.disk = sqlite3_vfs_find(nullptr);
     s.name = "qzv-snapshot-" + std::to_string(++g_vfsCount);
     s.vfs.iVersion = 1;
@@ -345,4 +431,15 @@ SnapshotVfs::~SnapshotVfs() {
 
 const char* SnapshotVfs::Name() const {
     return state_->name.c_str();
+}
+
+bool HeldByAnotherProcess(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool held = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      Held(fd, F_WRLCK, kPendingByte, kSharedFirst + kSharedSize - kPendingByte);
+    close(fd);
+    return held;
 }
