@@ -100,19 +100,23 @@ protected:
 
     QString messages() const { return messagesDir_.filePath(QStringLiteral("registrar.log")); }
 
-    // The program on the given Qt platform, on the database as stored (the
+    static QProcessEnvironment Offscreen() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+    // The program (or a command that runs it) on the database as stored. The
     // test's own connection is closed first: the program's end is then the
-    // file's last).
-    void StartProgram(const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment()) {
+    // file's last.
+    void StartProgram(QProcessEnvironment env, const QString& command = QStringLiteral(QZV_PROGRAM),
+                      const QStringList& args = {}) {
         sqlite3_close(g_db);
         g_db = nullptr;
-        QProcessEnvironment env = base;
         env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home_.root()));
-        if (!env.contains(QStringLiteral("DISPLAY")))
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program_.setProcessEnvironment(env);
         program_.setProcessChannelMode(QProcess::MergedChannels);
-        program_.start(QStringLiteral(QZV_PROGRAM), {});
+        program_.start(command, args);
         ASSERT_TRUE(program_.waitForStarted(5000));
     }
 
@@ -147,28 +151,36 @@ protected:
             .toStdString();
     }
 
-    // The program ended by itself with code 0, the settings saved, the file
-    // whole in the rollback-journal mode.
-    void ExpectEndedAsOnQuit() {
-        EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << Output();
-        EXPECT_EQ(program_.exitCode(), 0);
+    // The file whole on its own, in the rollback-journal mode.
+    void ExpectFileWhole() {
         const std::string db = home_.file("qmx3.dat");
         EXPECT_FALSE(Exists(db + "-wal"));
         EXPECT_FALSE(Exists(db + "-shm"));
         EXPECT_EQ(FileValue(db, "PRAGMA journal_mode"), "delete");
-        EXPECT_EQ(FileValue(db, "select rcd_path from system"), ProgramFolder());
-        EXPECT_EQ(FileValue(db, "select snd_tx_level from system"), "30");
         EXPECT_EQ(FileValue(db, "PRAGMA integrity_check"), "ok");
     }
 
-    // The file whole in the rollback-journal mode, the settings not saved.
-    void ExpectLeftWholeUnsaved() {
+    // The settings as the quit's save writes them, or as the test stored them.
+    void ExpectSettingsSaved(bool saved) {
         const std::string db = home_.file("qmx3.dat");
-        EXPECT_FALSE(Exists(db + "-wal"));
-        EXPECT_FALSE(Exists(db + "-shm"));
-        EXPECT_EQ(FileValue(db, "PRAGMA journal_mode"), "delete");
-        EXPECT_EQ(FileValue(db, "select rcd_path from system"), "");
-        EXPECT_EQ(FileValue(db, "select snd_tx_level from system"), "0");
+        EXPECT_EQ(FileValue(db, "select rcd_path from system"), saved ? ProgramFolder() : "");
+        EXPECT_EQ(FileValue(db, "select snd_tx_level from system"), saved ? "30" : "0");
+    }
+
+    // The program ended by itself with code 0, as a confirmed quit ends it.
+    void ExpectEndedAsOnQuit() {
+        EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << Output();
+        EXPECT_EQ(program_.exitCode(), 0);
+        ExpectFileWhole();
+        ExpectSettingsSaved(true);
+    }
+
+    static void StartXServer(XServer& x) {
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            << "Debian package xvfb";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            << "Debian package xdotool";
+        ASSERT_TRUE(x.start());
     }
 
     // What the registrar received, once it has ended.
@@ -196,7 +208,7 @@ class EachEndSignalTest : public EndSignalTest, public ::testing::WithParamInter
 // it, saves the settings, leaves the file whole and ends the program at once.
 TEST_P(EachEndSignalTest, RegisteredRunEndsAsOnQuit) {
     ASSERT_NO_FATAL_FAILURE(StartRegistrar());
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(StartProgram(Offscreen()));
     ASSERT_NO_FATAL_FAILURE(WaitForRegistration());
 
     const qint64 endMs = Signal(GetParam().number);
@@ -218,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EachEndSignalTest,
 // long as the stack waits at a quit; further signals meanwhile change nothing.
 TEST_F(EndSignalTest, SignalsWhileTheUnregistrationGoesUnansweredEndTheRunOnce) {
     ASSERT_NO_FATAL_FAILURE(StartRegistrar());
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(StartProgram(Offscreen()));
     ASSERT_NO_FATAL_FAILURE(WaitForRegistration());
     // The relay stays: what the program sends is taken and never answered.
     registrar_.stop();
@@ -243,15 +255,8 @@ TEST_F(EndSignalTest, SignalsWhileTheUnregistrationGoesUnansweredEndTheRunOnce) 
 // Nohup and a background job start the program with SIGHUP or SIGINT
 // ignored: it keeps them ignored, and SIGTERM still ends it as on quit.
 TEST_F(EndSignalTest, SignalIgnoredFromTheStartStaysIgnored) {
-    sqlite3_close(g_db);
-    g_db = nullptr;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home_.root()));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program_.setProcessEnvironment(env);
-    program_.setProcessChannelMode(QProcess::MergedChannels);
-    program_.start(QStringLiteral("sh"), {"-c", "trap '' HUP INT; exec \"$0\"", QZV_PROGRAM});
-    ASSERT_TRUE(program_.waitForStarted(5000));
+    ASSERT_NO_FATAL_FAILURE(
+        StartProgram(Offscreen(), QStringLiteral("sh"), {"-c", "trap '' HUP INT; exec \"$0\"", QZV_PROGRAM}));
     ASSERT_TRUE(WaitFor([this] { return Exists(home_.file("qmx3.dat-wal")); }, 20s)) << Output();
     PumpEventsFor(1s);
 
@@ -269,11 +274,7 @@ TEST_F(EndSignalTest, SignalIgnoredFromTheStartStaysIgnored) {
 class EndSignalOnDisplayTest : public EndSignalTest {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-            << "Debian package xvfb";
-        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            << "Debian package xdotool";
-        ASSERT_TRUE(x_.start());
+        ASSERT_NO_FATAL_FAILURE(StartXServer(x_));
         ASSERT_NO_FATAL_FAILURE(EndSignalTest::SetUp());
         ASSERT_NO_FATAL_FAILURE(StartProgram(x_.environment()));
         mainWindow_ = x_.xdotool({"search", "--sync", "--name", "KORVEL QZV T47"}).section(u'\n', 0, 0);
@@ -340,11 +341,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, EndSignalOverWindowTest, ::testing::Bool(),
 // before the main loop runs: the question closes as answered No, which ends
 // the start (code 1) without saving, the file whole all the same.
 TEST_F(EndSignalTest, SignalAtThePortQuestionEndsTheStartWithTheFileWhole) {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) << "Debian package xvfb";
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        << "Debian package xdotool";
     XServer x;
-    ASSERT_TRUE(x.start());
+    ASSERT_NO_FATAL_FAILURE(StartXServer(x));
     std::unique_ptr<HeldUdpPorts> taken;
     do
         taken = std::make_unique<HeldUdpPorts>(1);
@@ -364,7 +362,8 @@ TEST_F(EndSignalTest, SignalAtThePortQuestionEndsTheStartWithTheFileWhole) {
     ASSERT_GE(Signal(SIGTERM), 0) << "the program did not end\n" << Output();
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << Output();
     EXPECT_EQ(program_.exitCode(), 1);
-    ExpectLeftWholeUnsaved();
+    ExpectFileWhole();
+    ExpectSettingsSaved(false);
 }
 
 // The skin archive gone bad during the run: the configuration window cannot
@@ -386,7 +385,8 @@ TEST_F(EndSignalOnDisplayTest, MissingSkinEndsWithTheFileWhole) {
     ASSERT_TRUE(WaitFor([this] { return program_.state() == QProcess::NotRunning; }, 15s)) << Output();
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << Output();
     EXPECT_EQ(program_.exitCode(), 0);
-    ExpectLeftWholeUnsaved();
+    ExpectFileWhole();
+    ExpectSettingsSaved(false);
 }
 
 } // namespace
