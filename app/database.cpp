@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -259,6 +260,9 @@ void OpenDatabase() {
     AddMissingTablesAndColumns(g_db);
     AddLookupIndexes(g_db);
     UseWriteAheadLog();
+    // Every way out through exit (the end of main, a fatal start error, the
+    // display gone) leaves the file whole.
+    [[maybe_unused]] static const int leftWholeAtExit = std::atexit(LeaveDatabaseWhole);
 }
 
 void LeaveDatabaseWhole() {

@@ -27,7 +27,8 @@ void OpenDatabase();
 
 // At the end of the run, when nothing more is written: the file is left
 // whole on its own, in the rollback-journal mode, with no log beside it.
-// The connection stays open.
+// The connection stays open. OpenDatabase has exit run it, so that every end
+// of the process other than a crash or a kill does.
 void LeaveDatabaseWhole();
 
 // A value bound to one "?" of a statement.

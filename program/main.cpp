@@ -2,7 +2,7 @@
 // skin archive, shows the main window and runs the one event loop.
 
 #include "carried_files.h"
-#include "database.h"
+#include "end_signals.h"
 #include "main_dlg.h"
 #include "paths.h"
 #include "qt_translation.h"
@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
     // The main window hides to the tray and other windows come and go: only
     // the quit sequence ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // From here SIGTERM, SIGHUP and SIGINT end the run through the quit's
+    // steps, once the main loop runs.
+    CatchEndSignals();
     InstallSkinFontSubstitutes();
     // Message boxes and the folder picker speak the skin's language.
     InstallQtTranslation();
@@ -30,17 +33,14 @@ int main(int argc, char** argv) {
     SetResourceZip(QStringLiteral("qmx2.dat"));
 
     // The main window lives until the process ends; it is never deleted here.
+    // A layout that cannot be built has been told, and nothing is saved.
     auto* mainWindow = new CMainDlgWnd();
-    if (!mainWindow->Create(QStringLiteral("KORVEL QZV T47"), 280, 430)) {
-        // The layout could not be built; the user has been told and nothing
-        // was saved.
-        return 0;
+    if (mainWindow->Create(QStringLiteral("KORVEL QZV T47"), 280, 430)) {
+        mainWindow->CenterWindow();
+        mainWindow->show();
+        SetEndOnSignal([mainWindow] { mainWindow->EndRun(); });
+        QApplication::exec();
     }
-    mainWindow->CenterWindow();
-    mainWindow->show();
-
-    QApplication::exec();
-    // The stack has ended with the loop: nothing more is written.
-    LeaveDatabaseWhole();
+    // The stack has ended with the loop: exit leaves the database whole.
     return 0;
 }

@@ -128,6 +128,13 @@ void CMainDlgWnd::Quit() {
     if (ShowMessageBox(this, MainUiString("uistr_quit_alert"), QString(), MsgButtons::YesNo,
                        MsgIcon::Question) != MsgResult::Yes)
         return;
+    EndRun();
+}
+
+void CMainDlgWnd::EndRun() {
+    if (m_ending)
+        return;
+    m_ending = true;
 
     // Callers who come while the program ends are neither taken nor booked.
     StopTakingCalls();

@@ -23,6 +23,9 @@ public:
     // removes the tray icon and ends the event loop. Answered with anything
     // but Yes it changes nothing.
     void Quit();
+    // Quit's steps after its question, without asking (an end signal). Runs
+    // once, also after a confirmed quit.
+    void EndRun();
 
     // Hangs up the current line's call, or clears the idle line's texts.
     void HangUp();
@@ -68,6 +71,7 @@ private:
     Control* m_minButton = nullptr;
     TrayIcon* m_trayIcon = nullptr;
     bool m_balloonShown = false;
+    bool m_ending = false;
     QPointer<QMenu> m_popupMenu;
 };
 

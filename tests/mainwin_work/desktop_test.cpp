@@ -29,26 +29,10 @@ const QString kScreenshots = QStringLiteral(QZV_SCREENSHOT_DIR);
 
 class DesktopTest : public ::testing::Test {
 protected:
-    QProcessEnvironment DisplayEnvironment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), x_.display());
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        return env;
-    }
-
-    // Runs xdotool with the given arguments; its output.
-    QString XDoTool(const QStringList& args) {
-        QProcess tool;
-        tool.setProcessEnvironment(DisplayEnvironment());
-        tool.start(QStringLiteral("xdotool"), args);
-        tool.waitForFinished(15000);
-        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    }
-
     bool Screenshot(const QString& name) {
         QDir().mkpath(kScreenshots);
         QProcess grab;
-        grab.setProcessEnvironment(DisplayEnvironment());
+        grab.setProcessEnvironment(x_.environment());
         grab.start(QStringLiteral(QZV_SCREEN_GRAB), {kScreenshots + QLatin1Char('/') + name});
         return grab.waitForFinished(15000) && grab.exitCode() == 0;
     }
@@ -104,7 +88,7 @@ TEST_F(DesktopTest, NumberTypedOnTheKeyboardIsCalledAndEscapeEndsTheCall) {
                        {relay.address()}));
 
     QProcess program;
-    QProcessEnvironment env = DisplayEnvironment();
+    QProcessEnvironment env = x_.environment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home.root()));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
@@ -121,7 +105,7 @@ TEST_F(DesktopTest, NumberTypedOnTheKeyboardIsCalledAndEscapeEndsTheCall) {
             .toStdString();
     };
 
-    const QString window = XDoTool({"search", "--sync", "--name", "KORVEL QZV T47"}).section(u'\n', 0, 0);
+    const QString window = x_.xdotool({"search", "--sync", "--name", "KORVEL QZV T47"}).section(u'\n', 0, 0);
     ASSERT_FALSE(window.isEmpty()) << programOutput();
     // Registered once the program's REGISTER has passed the relay and the
     // status line had a second to show it.
@@ -129,9 +113,9 @@ TEST_F(DesktopTest, NumberTypedOnTheKeyboardIsCalledAndEscapeEndsTheCall) {
     PumpEventsFor(2500ms);
     EXPECT_TRUE(Screenshot(QStringLiteral("mainwork_idle.png")));
 
-    XDoTool({"windowfocus", "--sync", window});
-    XDoTool({"type", "--delay", "80", "1001"});
-    XDoTool({"key", "Return"});
+    x_.xdotool({"windowfocus", "--sync", window});
+    x_.xdotool({"type", "--delay", "80", "1001"});
+    x_.xdotool({"key", "Return"});
     ASSERT_TRUE(WaitFor([] { return !History().empty(); }, 10s)) << programOutput();
     EXPECT_EQ(History().back().number, "1001");
 
@@ -140,7 +124,7 @@ TEST_F(DesktopTest, NumberTypedOnTheKeyboardIsCalledAndEscapeEndsTheCall) {
     EXPECT_TRUE(Screenshot(QStringLiteral("mainwork_call.png")));
     ASSERT_EQ(program.state(), QProcess::Running) << programOutput();
 
-    XDoTool({"key", "Escape"});
+    x_.xdotool({"key", "Escape"});
     ASSERT_TRUE(sipp.waitForExit(20000)) << sipp.output().toStdString() << programOutput();
     EXPECT_EQ(sipp.exitCode(), 0) << sipp.errors().toStdString();
 

@@ -5,8 +5,25 @@
 
 #include <QFile>
 #include <cerrno>
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
+
+std::string JournalMode(const std::string& path) {
+    std::string mode;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        sqlite3_exec(
+            db, "PRAGMA journal_mode",
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+                return 0;
+            },
+            &mode, nullptr);
+    sqlite3_close(db);
+    return mode;
+}
 
 using SipPort = TelephonyStart;
 
@@ -50,11 +67,26 @@ TEST_F(SipPort, NoPortIsTriedBeyondTheLastOne) {
     EXPECT_EQ(SipTransportPort(), 0);
 }
 
+// The ended process leaves its database whole, as every end through exit
+// does: the log copied into the file, which is back in the rollback-journal
+// mode with nothing beside it.
 TEST_F(SipPort, NoAtTheQuestionEndsTheProgramWithCodeOne) {
     HeldUdpPorts taken(1);
     ASSERT_NE(taken.first(), 0);
     host_.answerQuestionsWith(false);
-    EXPECT_EXIT(Start(taken.first(), 1), ::testing::ExitedWithCode(1), "");
+    // The ending process is the file's one user, as the program is.
+    sqlite3_close(g_db);
+    g_db = nullptr;
+    EXPECT_EXIT(
+        {
+            OpenDatabase();
+            Start(taken.first(), 1);
+        },
+        ::testing::ExitedWithCode(1), "");
+    const std::string db = home_.file("qmx3.dat");
+    EXPECT_NE(access((db + "-wal").c_str(), F_OK), 0);
+    EXPECT_NE(access((db + "-shm").c_str(), F_OK), 0);
+    EXPECT_EQ(JournalMode(db), "delete");
 
     QFile log(QString::fromStdString(home_.file("qmx_log.dat")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
