@@ -11,8 +11,12 @@
 
 #include <QApplication>
 #include <QString>
+#include <csignal>
 
 int main(int argc, char** argv) {
+    // Output into a pipe whose reader has gone (`qzvphone | head`, a pipeline
+    // ended by the same Ctrl-C) fails as a write instead of killing the run.
+    signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     // The main window hides to the tray and other windows come and go: only
     // the quit sequence ends the program.

@@ -269,6 +269,18 @@ TEST_F(EndSignalTest, SignalIgnoredFromTheStartStaysIgnored) {
     ExpectEndedAsOnQuit();
 }
 
+// Started at the head of a pipeline whose reader has gone (`qzvphone | head`,
+// a pipeline ended by a Ctrl-C): what it writes does not end it, and the
+// signal still ends it as on quit.
+TEST_F(EndSignalTest, OutputIntoAClosedPipeDoesNotCutTheEndShort) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartProgram(Offscreen(), QStringLiteral("bash"), {"-c", "exec \"$0\" > >(true) 2>&1", QZV_PROGRAM}));
+    ASSERT_TRUE(WaitFor([this] { return Exists(home_.file("qmx3.dat-wal")); }, 20s)) << Output();
+    PumpEventsFor(1s);
+    ASSERT_GE(Signal(SIGINT), 0) << "the program did not end\n" << Output();
+    ExpectEndedAsOnQuit();
+}
+
 // The real program on an X server of its own, with a window open that runs
 // an event loop of its own.
 class EndSignalOnDisplayTest : public EndSignalTest {
