@@ -157,6 +157,7 @@ void ShowCallState(const CallReport& report) {
         }
         MarkIncomingNoticeMissed();
         SetLineIcon(line + 1, kLineIdle);
+        EndKeyToneWithoutCall();
         UpdateNullSoundDevice();
         break;
     default:
