@@ -13,6 +13,7 @@
 #include "test_sound_card.h"
 #include "tones.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -41,10 +43,12 @@ std::map<QString, long long> VoluntarySwitches() {
     return switches;
 }
 
-// Wake-ups a second of the whole process (the UI thread included, which
-// sleeps in its event loop meanwhile) over the given time.
-double WakeUpsPerSecond(std::chrono::milliseconds length) {
-    const std::map<QString, long long> before = VoluntarySwitches();
+// Wake-ups a second of the program's threads over the given time: the UI
+// thread (which sleeps in its event loop meanwhile) and every thread that is
+// not among `others` (those the test process ran before the program started:
+// a sanitizer's, say).
+double WakeUpsPerSecond(std::chrono::milliseconds length, const std::set<QString>& others) {
+    std::map<QString, long long> before = VoluntarySwitches();
     const auto start = std::chrono::steady_clock::now();
     QEventLoop loop;
     QTimer::singleShot(length, &loop, &QEventLoop::quit);
@@ -52,10 +56,20 @@ double WakeUpsPerSecond(std::chrono::milliseconds length) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     long long wakeUps = 0;
     for (const auto& [tid, count] : VoluntarySwitches()) {
-        const auto earlier = before.find(tid);
-        wakeUps += count - (earlier == before.end() ? 0 : earlier->second);
+        if (others.count(tid) == 0)
+            wakeUps += count - before[tid];
     }
     return double(wakeUps) / seconds;
+}
+
+// The threads of this process but the UI thread.
+std::set<QString> OtherThreads() {
+    std::set<QString> threads;
+    for (const auto& [tid, count] : VoluntarySwitches()) {
+        if (tid.toLongLong() != QCoreApplication::applicationPid())
+            threads.insert(tid);
+    }
+    return threads;
 }
 
 // Milliseconds of sound in 16-bit mono samples at the bridge's rate: 1 ms
@@ -90,6 +104,7 @@ protected:
         ASSERT_TRUE(card_.ok());
         card_.install();
         UseNullSoundDevice(false);
+        testThreads_ = OtherThreads();
     }
 
     bool CardOpen() const { return pjsua_snd_is_active() && card_.playbackOpen(); }
@@ -197,6 +212,7 @@ protected:
     TestSoundCard card_;
     QTemporaryDir recordings_;
     QByteArray keyTone_;
+    std::set<QString> testThreads_;
 };
 
 struct QuietCase {
@@ -224,7 +240,7 @@ TEST_P(SoundCardCalls, CardClosesAndProgramFallsQuietOnceNoCallRemains) {
         << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - noCall)
                .count()
         << " ms after the last call ended";
-    const double rest = WakeUpsPerSecond(3s);
+    const double rest = WakeUpsPerSecond(3s, testThreads_);
     RecordProperty("wake_ups_per_second_at_rest", std::to_string(rest));
     EXPECT_LE(rest, 10.0) << "wake-ups a second at rest";
     EXPECT_TRUE(CardClosed());
