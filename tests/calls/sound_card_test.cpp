@@ -23,12 +23,13 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace {
 
-// Voluntary context switches of each thread of this process: a thread that
-// sleeps and is woken again counts one. Preemptions are left out: they follow
-// the machine's load, not what the program asks for.
+// Voluntary context switches of each thread of this process, by thread id:
+// a thread that sleeps and is woken again counts one. Preemptions are left
+// out: they follow the machine's load, not what the program asks for.
 std::map<QString, long long> VoluntarySwitches() {
     std::map<QString, long long> switches;
     const QString tasks = QStringLiteral("/proc/self/task");
@@ -43,23 +44,9 @@ std::map<QString, long long> VoluntarySwitches() {
     return switches;
 }
 
-// Wake-ups a second of the program's threads over the given time: the UI
-// thread (which sleeps in its event loop meanwhile) and every thread that is
-// not among `others` (those the test process ran before the program started:
-// a sanitizer's, say).
-double WakeUpsPerSecond(std::chrono::milliseconds length, const std::set<QString>& others) {
-    std::map<QString, long long> before = VoluntarySwitches();
-    const auto start = std::chrono::steady_clock::now();
-    QEventLoop loop;
-    QTimer::singleShot(length, &loop, &QEventLoop::quit);
-    loop.exec();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    long long wakeUps = 0;
-    for (const auto& [tid, count] : VoluntarySwitches()) {
-        if (others.count(tid) == 0)
-            wakeUps += count - before[tid];
-    }
-    return double(wakeUps) / seconds;
+QString ThreadName(const QString& tid) {
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : tid;
 }
 
 // The threads of this process but the UI thread.
@@ -70,6 +57,33 @@ std::set<QString> OtherThreads() {
             threads.insert(tid);
     }
     return threads;
+}
+
+struct WakeUps {
+    double perSecond = 0;
+    QString byThread; // "name: count" of each thread that woke
+};
+
+// Wake-ups of the program's threads over the given time: the UI thread
+// (which sleeps in its event loop meanwhile) and every thread that is not
+// among `others` (those the test process ran before the program started).
+WakeUps Measure(std::chrono::milliseconds length, const std::set<QString>& others) {
+    std::map<QString, long long> before = VoluntarySwitches();
+    const auto start = std::chrono::steady_clock::now();
+    QEventLoop loop;
+    QTimer::singleShot(length, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    long long total = 0;
+    WakeUps wakeUps;
+    for (const auto& [tid, count] : VoluntarySwitches()) {
+        if (others.count(tid) != 0 || count == before[tid])
+            continue;
+        total += count - before[tid];
+        wakeUps.byThread += QStringLiteral(" %1: %2").arg(ThreadName(tid)).arg(count - before[tid]);
+    }
+    wakeUps.perSecond = double(total) / seconds;
+    return wakeUps;
 }
 
 // Milliseconds of sound in 16-bit mono samples at the bridge's rate: 1 ms
@@ -104,6 +118,9 @@ protected:
         ASSERT_TRUE(card_.ok());
         card_.install();
         UseNullSoundDevice(false);
+        // A sanitizer's runtime starts a thread of its own along with the
+        // process's first thread: have that happen now, before the count.
+        std::thread([] {}).join();
         testThreads_ = OtherThreads();
     }
 
@@ -240,9 +257,9 @@ TEST_P(SoundCardCalls, CardClosesAndProgramFallsQuietOnceNoCallRemains) {
         << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - noCall)
                .count()
         << " ms after the last call ended";
-    const double rest = WakeUpsPerSecond(3s, testThreads_);
-    RecordProperty("wake_ups_per_second_at_rest", std::to_string(rest));
-    EXPECT_LE(rest, 10.0) << "wake-ups a second at rest";
+    const WakeUps rest = Measure(3s, testThreads_);
+    RecordProperty("wake_ups_per_second_at_rest", std::to_string(rest.perSecond));
+    EXPECT_LE(rest.perSecond, 10.0) << "wake-ups a second at rest; in 3 s:" << rest.byThread.toStdString();
     EXPECT_TRUE(CardClosed());
 
     if (!keyTone_.isNull()) {
