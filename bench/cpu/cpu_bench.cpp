@@ -259,20 +259,28 @@ struct Bench {
         return usage;
     }
 
-    std::optional<Usage> ProgramInCall(const QString& path) {
-        QProcess program;
+    // The program started as above, a number typed on its keyboard and
+    // Return: true once the call is connected (its history row is marked
+    // answered).
+    bool StartProgramInCall(const QString& path, const char* number, QProcess& program) {
         QString window;
         const int lastCall = LastCallId();
         if (!StartProgram(path, program, window))
-            return std::nullopt;
+            return false;
         XDoTool({"windowfocus", "--sync", window});
-        XDoTool({"type", "--delay", "80", "1001"});
+        XDoTool({"type", "--delay", "80", number});
         XDoTool({"key", "Return"});
-        // Connected: the call's history row is marked answered.
         if (!WaitFor([lastCall] { return CallAnsweredAfter(lastCall); }, 20s)) {
             std::fprintf(stderr, "program: the call did not connect\n%s\n", program.readAll().constData());
-            return std::nullopt;
+            return false;
         }
+        return true;
+    }
+
+    std::optional<Usage> ProgramInCall(const QString& path) {
+        QProcess program;
+        if (!StartProgramInCall(path, "1001", program))
+            return std::nullopt;
         Wait(2s);
         const Usage usage = Measure(static_cast<pid_t>(program.processId()), length);
         XDoTool({"key", "Escape"});
@@ -286,17 +294,9 @@ struct Bench {
     // close its sound device.
     std::optional<Usage> ProgramAfterCall(const QString& path) {
         QProcess program;
-        QString window;
         const int lastCall = LastCallId();
-        if (!StartProgram(path, program, window))
+        if (!StartProgramInCall(path, "1002", program))
             return std::nullopt;
-        XDoTool({"windowfocus", "--sync", window});
-        XDoTool({"type", "--delay", "80", "1002"});
-        XDoTool({"key", "Return"});
-        if (!WaitFor([lastCall] { return CallAnsweredAfter(lastCall); }, 20s)) {
-            std::fprintf(stderr, "program: the call did not connect\n%s\n", program.readAll().constData());
-            return std::nullopt;
-        }
         Wait(500ms);
         XDoTool({"key", "5"});
         if (!WaitFor([lastCall] { return CallEndedAfter(lastCall); }, 20s)) {

@@ -24,6 +24,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -86,21 +87,27 @@ WakeUps Measure(std::chrono::milliseconds length, const std::set<QString>& other
     return wakeUps;
 }
 
-// Milliseconds of sound in 16-bit mono samples at the bridge's rate: 1 ms
-// blocks whose loudest sample stands out of silence.
-int SoundingMilliseconds(const QByteArray& samples) {
+// The sounds in 16-bit mono samples at the bridge's rate, in order: runs of
+// 1 ms blocks whose loudest sample stands out of silence, as (first ms,
+// length in ms).
+std::vector<std::pair<int, int>> Sounds(const QByteArray& samples) {
     const int perMs = kConferenceClockRate / 1000;
     const auto* data = reinterpret_cast<const int16_t*>(samples.constData());
     const int count = static_cast<int>(samples.size() / 2);
-    int sounding = 0;
+    std::vector<std::pair<int, int>> sounds;
+    bool inSound = false;
     for (int block = 0; block + perMs <= count; block += perMs) {
         int loudest = 0;
         for (int i = block; i < block + perMs; ++i)
             loudest = std::max(loudest, std::abs(static_cast<int>(data[i])));
-        if (loudest > 1000)
-            ++sounding;
+        const bool loud = loudest > 1000;
+        if (loud && !inSound)
+            sounds.emplace_back(block / perMs, 0);
+        if (loud)
+            ++sounds.back().second;
+        inSound = loud;
     }
-    return sounding;
+    return sounds;
 }
 
 bool CallMediaIs(pjsua_call_media_status status) {
@@ -127,7 +134,7 @@ protected:
     bool CardOpen() const { return pjsua_snd_is_active() && card_.playbackOpen(); }
     bool CardClosed() const { return !pjsua_snd_is_active() && !card_.playbackOpen(); }
 
-    // A digit pressed now: its tone, as the card played it, once it has.
+    // A digit pressed now: what the card played from then on, its tone last.
     void PressDigitAndKeepItsTone(QChar digit) {
         PumpEventsFor(500ms); // the card has played what was on its way (ring-back)
         const qsizetype from = card_.played().size();
@@ -263,10 +270,15 @@ TEST_P(SoundCardCalls, CardClosesAndProgramFallsQuietOnceNoCallRemains) {
     EXPECT_TRUE(CardClosed());
 
     if (!keyTone_.isNull()) {
-        // The whole 100 ms tone reached the card.
-        const int ms = SoundingMilliseconds(keyTone_);
-        EXPECT_GE(ms, 90) << "key tone cut short";
-        EXPECT_LE(ms, 110);
+        // The whole 100 ms tone reached the card, the last it played. (A
+        // card whose clock the program fell behind gets it stretched by the
+        // stack's delay buffer, so longer is no fault.)
+        const auto sounds = Sounds(keyTone_);
+        std::string played;
+        for (const auto& [at, ms] : sounds)
+            played += " " + std::to_string(ms) + " ms at " + std::to_string(at) + " ms;";
+        ASSERT_FALSE(sounds.empty()) << "no key tone";
+        EXPECT_GE(sounds.back().second, 90) << "key tone cut short; sounds after the digit:" << played;
     }
 }
 

@@ -241,14 +241,21 @@ TEST_F(CardHardwarePage, ChoosingDevicesLeavesTheCardClosedUntilTheLoopBackNeeds
     auto* micList = dynamic_cast<Combo*>(CfgFind("mic_list"));
     auto* spkList = dynamic_cast<Combo*>(CfgFind("spk_list"));
     ASSERT_TRUE(micList && spkList);
-    ASSERT_EQ(micList->GetCount(), 1);
-    ASSERT_EQ(spkList->GetCount(), 1);
-    micList->SelectItem(0);
-    spkList->SelectItem(0);
+    // The card is ALSA's "default" device.
+    const auto cardItem = [](const Combo* list) {
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetItemAt(i)->GetText() == SoundDeviceItemText("default"))
+                return i;
+        return -1;
+    };
+    ASSERT_GE(cardItem(micList), 0);
+    ASSERT_GE(cardItem(spkList), 0);
+    micList->SelectItem(cardItem(micList));
+    spkList->SelectItem(cardItem(spkList));
     int capture = -1, playback = -1;
     pjsua_get_snd_dev(&capture, &playback);
-    EXPECT_EQ(capture, 0);
-    EXPECT_EQ(playback, 0);
+    EXPECT_GE(capture, 0);
+    EXPECT_EQ(playback, capture);
     EXPECT_FALSE(WaitFor([this] { return !CardClosed(); }, std::chrono::seconds(kSoundAutoCloseSeconds) + 1s))
         << "the card opened for a device choice";
 
