@@ -26,9 +26,8 @@ public:
     // What the card has played so far: 16-bit samples as the program sent them.
     QString playedFile() const;
     QByteArray played() const;
-    // True while a process (by pid, this one by default) holds the card's
-    // playback side open.
-    bool playbackOpen(qint64 pid = 0) const;
+    // True while this process holds the card's playback side open.
+    bool playbackOpen() const;
     // ALSA_CONFIG_PATH for a child process.
     void addTo(QProcessEnvironment& env) const;
 
