@@ -157,6 +157,9 @@ void ShowCallState(const CallReport& report) {
         }
         MarkIncomingNoticeMissed();
         SetLineIcon(line + 1, kLineIdle);
+        // A call hung up here went with its line, and with its key tone.
+        if (line != -1)
+            EndKeyToneWithoutCall();
         UpdateNullSoundDevice();
         break;
     default:

@@ -82,14 +82,7 @@ void ChooseSoundDevices(bool forceNull) {
             if (playback < 0 && devices[i].output_count != 0 && g_settings.speaker_dev == devices[i].name)
                 playback = static_cast<int>(i);
             if (capture >= 0 && playback >= 0) {
-                // Chosen now, opened at first use: an open device keeps its
-                // audio thread running, and the stack closes it when idle.
-                pjsua_snd_dev_param param;
-                pjsua_snd_dev_param_default(&param);
-                param.capture_dev = capture;
-                param.playback_dev = playback;
-                param.mode = PJSUA_SND_DEV_NO_IMMEDIATE_OPEN;
-                pjsua_set_snd_dev2(&param);
+                SelectSoundDevices(capture, playback);
                 break;
             }
         }
@@ -101,6 +94,18 @@ void ChooseSoundDevices(bool forceNull) {
     g_nullMode = forceNull || !anyCapture || !anyPlayback;
     g_nullRunning = false;
     g_bridgePort = g_nullMode ? pjsua_set_no_snd_dev() : nullptr;
+}
+
+void SelectSoundDevices(int capture, int playback) {
+    // An open device keeps its audio thread running; the stack closes it
+    // only after something it carried has been disconnected, so one opened
+    // here for nothing would run on for good.
+    pjsua_snd_dev_param param;
+    pjsua_snd_dev_param_default(&param);
+    param.capture_dev = capture;
+    param.playback_dev = playback;
+    param.mode = PJSUA_SND_DEV_NO_IMMEDIATE_OPEN;
+    pjsua_set_snd_dev2(&param);
 }
 
 void UpdateNullSoundDevice() {

@@ -13,6 +13,11 @@
 // whatever devices exist.
 void ChooseSoundDevices(bool forceNull);
 
+// Makes the stack use these devices (stack indices, or the default-device
+// ids): a running device is reopened on them at once, a closed one is opened
+// on them when next needed.
+void SelectSoundDevices(int capture, int playback);
+
 // UI thread: starts or stops the null device after a call's media came up, a
 // call ended or the loop-back test was switched. Does nothing with a sound
 // card.

@@ -10,6 +10,10 @@
 #include <pjmedia/tonegen.h>
 #include <pjsua-lib/pjsua.h>
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
 #include <string>
 
 int g_ringPlayerId = -1;
@@ -19,6 +23,19 @@ int g_keyToneSlot = -1;
 namespace {
 
 constexpr int kMaxNumberLength = 30;
+
+// Ends the key tone of a number typed without a call, once the typing has
+// paused for kKeyToneWithoutCallLinger.
+QPointer<QTimer> g_keyToneLinger;
+
+void ArmKeyToneLinger() {
+    if (!g_keyToneLinger) {
+        g_keyToneLinger = new QTimer(QCoreApplication::instance());
+        g_keyToneLinger->setSingleShot(true);
+        QObject::connect(g_keyToneLinger, &QTimer::timeout, &EndKeyToneWithoutCall);
+    }
+    g_keyToneLinger->start(kKeyToneWithoutCallLinger);
+}
 
 void StopRingTone() {
     if (g_ringPlayerId == -1)
@@ -48,6 +65,7 @@ void PlayKeyTone(char digit) {
         return; // StopKeyTone still destroys the port
     g_keyToneSlot = slot;
     pjsua_conf_connect(slot, 0);
+    ArmKeyToneLinger();
 }
 
 } // namespace
@@ -75,6 +93,8 @@ void PlayRingTone(bool play) {
 }
 
 void StopKeyTone() {
+    if (g_keyToneLinger)
+        g_keyToneLinger->stop();
     if (g_keyToneSlot != -1 && TelephonyRunning()) {
         pjsua_conf_disconnect(g_keyToneSlot, 0);
         pjsua_conf_remove_port(g_keyToneSlot);
@@ -89,6 +109,11 @@ void StopKeyTone() {
         }
         g_keyTonePort = nullptr;
     }
+}
+
+void EndKeyToneWithoutCall() {
+    if (std::none_of(g_callIds.begin(), g_callIds.end(), [](const std::atomic<int>& id) { return id != -1; }))
+        StopKeyTone();
 }
 
 void PressDigit(QChar c) {

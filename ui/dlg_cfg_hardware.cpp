@@ -85,8 +85,8 @@ void CDlgCfgWnd::ApplySoundDevices() {
     const int playback = SelectedNumber("spk_list");
     // Without a choice the stack takes the system's default device of that kind.
     if (TelephonyRunning())
-        pjsua_set_snd_dev(capture >= 0 ? capture : PJMEDIA_AUD_DEFAULT_CAPTURE_DEV,
-                          playback >= 0 ? playback : PJMEDIA_AUD_DEFAULT_PLAYBACK_DEV);
+        SelectSoundDevices(capture >= 0 ? capture : PJMEDIA_AUD_DEFAULT_CAPTURE_DEV,
+                           playback >= 0 ? playback : PJMEDIA_AUD_DEFAULT_PLAYBACK_DEV);
     // Kept even when the stack could not open them.
     if (capture >= 0)
         g_settings.microphone_dev = DeviceName(capture);

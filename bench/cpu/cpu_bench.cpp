@@ -11,11 +11,18 @@
 //   program in call   the program in a G.729 call typed on its keyboard
 //                     (xdotool) through the relay to SIPp
 //   pjsua in call     pjsua calling the same SIPp directly
+//   before after call (with --before) as below
+//   program after call  the program at rest again after a call in which a
+//                     digit was pressed (xdotool) and that SIPp ended, from
+//                     kSoundAutoCloseSeconds + 2 s after the BYE (the sound
+//                     device's idle time, then the stack closes it, which
+//                     takes it over a second on PortAudio)
 // SIPp is the registrar (expiry 300 s for both) and answers calls with G.729,
 // echoing the RTP it receives (-rtp_echo). Every phase is measured for the
 // same number of seconds after it has settled.
 //
 // Usage: qzv_cpu_bench [--seconds N] [--pjsua PATH] [--before PATH] [--threads]
+//                      [--sound-card]
 //   --seconds  length of each measurement (default 60)
 //   --pjsua    the pjsua to run; by default it is built on demand from the
 //              stack's kept source by bench/cpu/build-pjsua.sh
@@ -23,6 +30,10 @@
 //              measure the same way, side by side
 //   --threads  also print the wake-ups per second and CPU of each
 //              thread name
+//   --sound-card  the program's audio on the tests' sound card without
+//              hardware (tests/support/test_sound_card.h), a real ALSA device
+//              paced like a card, instead of the null device it runs on when
+//              the machine has none; pjsua runs as without it
 #include "carried_files.h"
 #include "child_process.h"
 #include "cipher_relay_process.h"
@@ -30,6 +41,7 @@
 #include "media_settings.h"
 #include "sipp_process.h"
 #include "temp_data_home.h"
+#include "test_sound_card.h"
 #include "udp_ports.h"
 #include "wait_for.h"
 #include "x_server.h"
@@ -174,12 +186,15 @@ struct Bench {
     uint16_t echoPort = 0;
     CipherRelayProcess relay;
     TempDataHome home;
+    std::optional<TestSoundCard> card;
 
     QProcessEnvironment DisplayEnvironment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), x.display());
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home.root()));
+        if (card)
+            card->addTo(env);
         return env;
     }
 
@@ -202,6 +217,14 @@ struct Bench {
         DbQuery("select count(*) as answered from history where id > ? and answered = 1",
                 {std::to_string(id)}, [&answered](const DbRow& row) { row.ReadInt("answered", answered); });
         return answered > 0;
+    }
+
+    // Ended after it was answered: its row has its length.
+    static bool CallEndedAfter(int id) {
+        int ended = 0;
+        DbQuery("select count(*) as ended from history where id > ? and answered = 1 and length != '0'",
+                {std::to_string(id)}, [&ended](const DbRow& row) { row.ReadInt("ended", ended); });
+        return ended > 0;
     }
 
     // The program as a user starts it, its window found on the X server,
@@ -236,24 +259,52 @@ struct Bench {
         return usage;
     }
 
-    std::optional<Usage> ProgramInCall(const QString& path) {
-        QProcess program;
+    // The program started as above, a number typed on its keyboard and
+    // Return: true once the call is connected (its history row is marked
+    // answered).
+    bool StartProgramInCall(const QString& path, const char* number, QProcess& program) {
         QString window;
         const int lastCall = LastCallId();
         if (!StartProgram(path, program, window))
-            return std::nullopt;
+            return false;
         XDoTool({"windowfocus", "--sync", window});
-        XDoTool({"type", "--delay", "80", "1001"});
+        XDoTool({"type", "--delay", "80", number});
         XDoTool({"key", "Return"});
-        // Connected: the call's history row is marked answered.
         if (!WaitFor([lastCall] { return CallAnsweredAfter(lastCall); }, 20s)) {
             std::fprintf(stderr, "program: the call did not connect\n%s\n", program.readAll().constData());
-            return std::nullopt;
+            return false;
         }
+        return true;
+    }
+
+    std::optional<Usage> ProgramInCall(const QString& path) {
+        QProcess program;
+        if (!StartProgramInCall(path, "1001", program))
+            return std::nullopt;
         Wait(2s);
         const Usage usage = Measure(static_cast<pid_t>(program.processId()), length);
         XDoTool({"key", "Escape"});
         Wait(1s);
+        StopChildProcess(program);
+        return usage;
+    }
+
+    // A call to 1002, which SIPp ends three seconds after its answer, with a
+    // digit pressed in it; measured once the program has had the time to
+    // close its sound device.
+    std::optional<Usage> ProgramAfterCall(const QString& path) {
+        QProcess program;
+        const int lastCall = LastCallId();
+        if (!StartProgramInCall(path, "1002", program))
+            return std::nullopt;
+        Wait(500ms);
+        XDoTool({"key", "5"});
+        if (!WaitFor([lastCall] { return CallEndedAfter(lastCall); }, 20s)) {
+            std::fprintf(stderr, "program: SIPp did not end the call\n%s\n", program.readAll().constData());
+            return std::nullopt;
+        }
+        Wait(std::chrono::seconds(kSoundAutoCloseSeconds) + 2s);
+        const Usage usage = Measure(static_cast<pid_t>(program.processId()), length);
         StopChildProcess(program);
         return usage;
     }
@@ -341,15 +392,15 @@ QString BuildPjsua() {
 
 void PrintRow(const char* what, const std::optional<Usage>& usage) {
     if (usage)
-        std::printf("%-16s %14.2f %14.1f\n", what, usage->cpuPercent, usage->wakeupsPerSecond);
+        std::printf("%-18s %14.2f %14.1f\n", what, usage->cpuPercent, usage->wakeupsPerSecond);
     else
-        std::printf("%-16s %14s %14s\n", what, "failed", "failed");
+        std::printf("%-18s %14s %14s\n", what, "failed", "failed");
 }
 
 void PrintRatio(const char* what, const std::optional<Usage>& program, const std::optional<Usage>& pjsua) {
     if (!program || !pjsua || pjsua->cpuPercent <= 0 || pjsua->wakeupsPerSecond <= 0)
         return;
-    std::printf("%-16s %13.2fx %13.2fx   (goal <= 1.2x)\n", what, program->cpuPercent / pjsua->cpuPercent,
+    std::printf("%-18s %13.2fx %13.2fx   (goal <= 1.2x)\n", what, program->cpuPercent / pjsua->cpuPercent,
                 program->wakeupsPerSecond / pjsua->wakeupsPerSecond);
 }
 
@@ -384,9 +435,12 @@ int main(int argc, char** argv) {
             before = QString::fromLocal8Bit(argv[++i]);
         else if (arg == "--threads")
             threads = true;
+        else if (arg == "--sound-card")
+            bench.card.emplace();
         else {
-            std::fprintf(stderr, "usage: %s [--seconds N] [--pjsua PATH] [--before PATH] [--threads]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr, "usage: %s [--seconds N] [--pjsua PATH] [--before PATH] [--threads] [--sound-card]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -400,6 +454,10 @@ int main(int argc, char** argv) {
         bench.pjsuaPath = BuildPjsua();
     if (bench.pjsuaPath.isEmpty()) {
         std::fprintf(stderr, "pjsua could not be built\n");
+        return 1;
+    }
+    if (bench.card && !bench.card->ok()) {
+        std::fprintf(stderr, "the sound card could not be set up\n");
         return 1;
     }
     if (!bench.home.ok() || !bench.x.start()) {
@@ -442,6 +500,7 @@ int main(int argc, char** argv) {
     const bool withBefore = !before.isEmpty();
     std::optional<Usage> beforeRest;
     std::optional<Usage> beforeCall;
+    std::optional<Usage> beforeAfterCall;
     if (withBefore)
         beforeRest = bench.ProgramAtRest(before);
     const std::optional<Usage> programRest = bench.ProgramAtRest(program);
@@ -450,8 +509,11 @@ int main(int argc, char** argv) {
         beforeCall = bench.ProgramInCall(before);
     const std::optional<Usage> programCall = bench.ProgramInCall(program);
     const std::optional<Usage> pjsuaCall = bench.Pjsua(true);
+    if (withBefore)
+        beforeAfterCall = bench.ProgramAfterCall(before);
+    const std::optional<Usage> programAfterCall = bench.ProgramAfterCall(program);
 
-    std::printf("%-16s %14s %14s\n", "", "CPU % of core", "wake-ups/s");
+    std::printf("%-18s %14s %14s\n", "", "CPU % of core", "wake-ups/s");
     if (withBefore)
         PrintRow("before in call", beforeCall);
     PrintRow("program in call", programCall);
@@ -462,6 +524,9 @@ int main(int argc, char** argv) {
     PrintRow("program at rest", programRest);
     PrintRow("pjsua at rest", pjsuaRest);
     PrintRatio("ratio at rest", programRest, pjsuaRest);
+    if (withBefore)
+        PrintRow("before after call", beforeAfterCall);
+    PrintRow("program after call", programAfterCall);
     if (threads) {
         std::printf("by thread name, wake-ups/s and CPU %% of a core:\n");
         if (withBefore)
@@ -472,10 +537,13 @@ int main(int argc, char** argv) {
             PrintThreads("before at rest", beforeRest);
         PrintThreads("program at rest", programRest);
         PrintThreads("pjsua at rest", pjsuaRest);
+        if (withBefore)
+            PrintThreads("before after call", beforeAfterCall);
+        PrintThreads("program after call", programAfterCall);
     }
     std::printf("machine load at end: ");
     std::fflush(stdout);
     std::system("cut -d' ' -f1-3 /proc/loadavg");
-    const bool beforeOk = !withBefore || (beforeRest && beforeCall);
-    return beforeOk && programRest && pjsuaRest && programCall && pjsuaCall ? 0 : 1;
+    const bool beforeOk = !withBefore || (beforeRest && beforeCall && beforeAfterCall);
+    return beforeOk && programRest && pjsuaRest && programCall && pjsuaCall && programAfterCall ? 0 : 1;
 }

@@ -4,11 +4,18 @@
 #include "cfg_window_fixture.h"
 #include "controls.h"
 #include "fake_sound_devices.h"
+#include "media_settings.h"
 #include "settings.h"
+#include "stack.h"
+#include "test_sound_card.h"
 #include "text_helpers.h"
+#include "wait_for.h"
 
 #include <QSlider>
 #include <QTest>
+#include <chrono>
+
+using namespace std::chrono_literals;
 
 TEST_F(CfgWindowTest, HardwareTestButtonStartsAndStopsTheLoopBack) {
     ASSERT_NO_FATAL_FAILURE(OpenCfg());
@@ -204,3 +211,60 @@ TEST_F(CfgWindowTest, TheHardwareGroupPreselectsTheStacksDevicesAndKeepsTheirNam
     EXPECT_EQ(playback, spk);
     EXPECT_EQ(g_settings.microphone_dev, "Fake Headset");
 }
+
+namespace {
+
+// The page on a sound card: the test card of test_sound_card.h, the one
+// device the stack finds.
+class CardHardwarePage : public CfgWindowTest {
+protected:
+    void SetUp() override {
+        CfgWindowTest::SetUp();
+        ASSERT_TRUE(card_.ok());
+        card_.install();
+        UseNullSoundDevice(false);
+    }
+
+    bool CardOpen() const { return pjsua_snd_is_active() && card_.playbackOpen(); }
+    bool CardClosed() const { return !pjsua_snd_is_active() && !card_.playbackOpen(); }
+
+    TestSoundCard card_;
+};
+
+// Choosing the devices opens nothing by itself (an open card runs its clock
+// until the stack sees it idle after a disconnection, which a mere choice
+// never brings): the card stays closed until the loop-back test needs it, and
+// closes again once the test stops.
+TEST_F(CardHardwarePage, ChoosingDevicesLeavesTheCardClosedUntilTheLoopBackNeedsIt) {
+    ASSERT_NO_FATAL_FAILURE(OpenCfg());
+    CfgClick("cfg_adv");
+    auto* micList = dynamic_cast<Combo*>(CfgFind("mic_list"));
+    auto* spkList = dynamic_cast<Combo*>(CfgFind("spk_list"));
+    ASSERT_TRUE(micList && spkList);
+    // The card is ALSA's "default" device.
+    const auto cardItem = [](const Combo* list) {
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetItemAt(i)->GetText() == SoundDeviceItemText("default"))
+                return i;
+        return -1;
+    };
+    ASSERT_GE(cardItem(micList), 0);
+    ASSERT_GE(cardItem(spkList), 0);
+    micList->SelectItem(cardItem(micList));
+    spkList->SelectItem(cardItem(spkList));
+    int capture = -1, playback = -1;
+    pjsua_get_snd_dev(&capture, &playback);
+    EXPECT_GE(capture, 0);
+    EXPECT_EQ(playback, capture);
+    EXPECT_FALSE(WaitFor([this] { return !CardClosed(); }, std::chrono::seconds(kSoundAutoCloseSeconds) + 1s))
+        << "the card opened for a device choice";
+
+    CfgClick("hw_test");
+    ASSERT_TRUE(WaitForLoopback(true));
+    EXPECT_TRUE(CardOpen());
+    CfgClick("hw_test");
+    ASSERT_TRUE(WaitForLoopback(false));
+    EXPECT_TRUE(WaitFor([this] { return CardClosed(); }, std::chrono::seconds(kSoundAutoCloseSeconds) + 2s));
+}
+
+} // namespace
