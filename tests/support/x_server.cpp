@@ -10,10 +10,13 @@ XServer::~XServer() {
 }
 
 bool XServer::start() {
+    // Without -noreset the server starts afresh each time its last client
+    // leaves, and refuses connections meanwhile: a test's xdotool, done just
+    // as the program connects, would leave the program without a display.
     process_.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                     QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp")});
+                    QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!process_.waitForStarted(5000))
         return false;
     WaitFor([this] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; }, 10s);
