@@ -6,13 +6,13 @@
 #include "message_box.h"
 #include "odd_files.h"
 #include "paths.h"
+#include "regular_file.h"
 #include "replace_file.h"
 #include "storage.h"
 
 #include <QtGlobal>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -32,7 +32,7 @@ const char* FileName(CarriedResource resource) {
 }
 
 bool CanOpenForReading(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenRegularFile(path.c_str());
     if (fd < 0)
         return false;
     close(fd);

@@ -1,5 +1,7 @@
 #include "snapshot_vfs.h"
 
+#include "regular_file.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -289,20 +291,6 @@ const sqlite3_io_methods kLockingFileMethods = [] {
     return methods;
 }();
 
-// A regular file at name, opened for reading without waiting (a named pipe
-// is refused, not waited on) and without following a link; -1 with errno set
-// when there is none.
-int OpenRegularFile(const char* name) {
-    const int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
-}
-
 int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     State& state = StateOf(vfs);
     auto* f = reinterpret_cast<File*>(file);
@@ -434,12 +422,10 @@ const char* SnapshotVfs::Name() const {
 }
 
 bool HeldByAnotherProcess(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenRegularFile(path.c_str());
     if (fd < 0)
         return false;
-    struct stat st {};
-    const bool held = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      Held(fd, F_WRLCK, kPendingByte, kSharedFirst + kSharedSize - kPendingByte);
+    const bool held = Held(fd, F_WRLCK, kPendingByte, kSharedFirst + kSharedSize - kPendingByte);
     close(fd);
     return held;
 }

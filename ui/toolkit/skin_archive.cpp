@@ -1,13 +1,13 @@
 #include "skin_archive.h"
 
+#include "regular_file.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QHash>
 #include <QImageReader>
 #include <cstdio>
-#include <fcntl.h>
 #include <minizip/unzip.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,14 +29,13 @@ constexpr uLong kMaxEntrySize = 32u * 1024u * 1024u;
 // The archive is read only from a regular file at its name: a link there is
 // not followed, and a named pipe is refused at once instead of holding the
 // open until someone writes to it.
-voidpf ZCALLBACK OpenRegularFile(voidpf, const void* name, int mode) {
+voidpf ZCALLBACK OpenArchiveFile(voidpf, const void* name, int mode) {
     if (!name || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
         return nullptr;
-    const int fd = open(static_cast<const char*>(name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenRegularFile(static_cast<const char*>(name));
     if (fd < 0)
         return nullptr;
-    struct stat st {};
-    FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    FILE* file = fdopen(fd, "rb");
     if (!file)
         close(fd);
     return file;
@@ -45,7 +44,7 @@ voidpf ZCALLBACK OpenRegularFile(voidpf, const void* name, int mode) {
 unzFile OpenArchive(const QByteArray& path) {
     zlib_filefunc64_def functions{};
     fill_fopen64_filefunc(&functions);
-    functions.zopen64_file = OpenRegularFile;
+    functions.zopen64_file = OpenArchiveFile;
     return unzOpen2_64(path.constData(), &functions);
 }
 
