@@ -294,11 +294,8 @@ void Combo::PaintStatusImage(QPainter& painter) {
 }
 
 void Combo::PaintText(QPainter& painter) {
-    if (!DrawsItself())
-        return;
-    const int align = align_ >= 0 ? align_ : DefaultAlign();
-    DrawControlText(painter, rect().marginsRemoved(textPadding_), box_->currentText(), false, ControlFont(),
-                    CurrentTextColor(), align, GetManager(), textCut_);
+    if (DrawsText())
+        PaintTextInside(painter, box_->currentText(), false);
 }
 
 bool Combo::eventFilter(QObject* watched, QEvent* event) {

@@ -257,10 +257,13 @@ void Control::PaintBkImage(QPainter& painter) {
 void Control::PaintStatusImage(QPainter&) {}
 
 void Control::PaintText(QPainter& painter) {
-    if (!DrawsText())
-        return;
+    if (DrawsText())
+        PaintTextInside(painter, text_, IsMarkupText());
+}
+
+void Control::PaintTextInside(QPainter& painter, const QString& text, bool markup) {
     const int align = align_ >= 0 ? align_ : DefaultAlign();
-    DrawControlText(painter, rect().marginsRemoved(textPadding_), text_, IsMarkupText(), ControlFont(),
+    DrawControlText(painter, rect().marginsRemoved(textPadding_), text, markup, ControlFont(),
                     CurrentTextColor(), align, manager_, textCut_);
 }
 

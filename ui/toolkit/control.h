@@ -126,6 +126,9 @@ protected:
     virtual void PaintStatusImage(QPainter& painter);
     virtual void PaintText(QPainter& painter);
     virtual void PaintBorder(QPainter& painter);
+    // Draws text as the control draws its own: inside textpadding, aligned,
+    // cut and coloured as the layout says.
+    void PaintTextInside(QPainter& painter, const QString& text, bool markup);
     virtual bool DrawsText() const { return false; }
     // Whether a press moves the toolkit focus here (containers pass it on).
     virtual bool TakesFocusOnPress() const { return true; }
