@@ -13,6 +13,7 @@
 #include "database.h"
 #include "database_layout.h"
 #include "folders.h"
+#include "history_rows.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -38,10 +39,7 @@ using Clock = std::chrono::steady_clock;
 // the rollback-journal mode.
 bool StoreRows(const std::string& path, int rows) {
     sqlite3* db = nullptr;
-    const std::string sql = "WITH RECURSIVE n(i) AS (select 1 union all select i + 1 from n where i < " +
-                            std::to_string(rows) +
-                            ") insert into history(number, time, type, length, answered) "
-                            "select 'stored-' || i, '2026-01-01 10:00:00', 1, '5', 1 from n;";
+    const std::string sql = StoreHistoryRowsSql(rows);
     const bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
                     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
@@ -61,16 +59,7 @@ pid_t StartWriter(std::atomic<long long>* written) {
         OpenDatabase();
         [[maybe_unused]] const ssize_t n = write(fds[1], "w", 1);
         close(fds[1]);
-        std::vector<long long> ids(1000, -1);
-        for (size_t i = 0;; i = (i + 1) % ids.size()) {
-            if (ids[i] > 0)
-                DbExec("delete from history where id = ?", {ids[i]});
-            ids[i] = DbInsert("insert into history(number, time, type, length, answered)"
-                              "values(?, datetime('now', 'localtime'), 2, '0', 0)",
-                              {"caller-" + std::to_string(written->load())});
-            if (ids[i] > 0)
-                ++*written;
-        }
+        WriteCallerRowsForever(*written);
     }
     close(fds[1]);
     char c = 0;

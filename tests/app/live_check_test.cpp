@@ -8,6 +8,7 @@
 #include "carried_files.h"
 #include "database.h"
 #include "database_layout.h"
+#include "history_rows.h"
 #include "pipe_watch.h"
 #include "settings.h"
 #include "snapshot_vfs.h"
@@ -30,10 +31,7 @@ namespace {
 // walks these rows.
 constexpr int kStoredRows = 2000;
 
-const std::string kStoreRows = "WITH RECURSIVE n(i) AS (select 1 union all select i + 1 from n where i < " +
-                               std::to_string(kStoredRows) +
-                               ") insert into history(number, time, type, length, answered) "
-                               "select 'stored-' || i, '2026-01-01 10:00:00', 1, '5', 1 from n;";
+const std::string kStoreRows = StoreHistoryRowsSql(kStoredRows);
 
 // The log's checkpoint sequence number, which goes up each time the log is
 // started again from its beginning.
@@ -98,10 +96,6 @@ void PrintTo(const WriterCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// The writer's rows in the file at a time: it deletes its oldest row as it
-// adds one, so that the file keeps its size and every check costs the same.
-constexpr size_t kWriterRows = 1000;
-
 class LiveCheckTest : public OtherProcessTest, public ::testing::WithParamInterface<WriterCase> {
 protected:
     void SetUp() override {
@@ -134,18 +128,7 @@ protected:
                         [&mode](const DbRow& row) { row.ReadText("journal_mode", mode); });
                 return mode;
             },
-            [this] {
-                std::vector<long long> ids(kWriterRows, -1);
-                for (size_t i = 0;; i = (i + 1) % kWriterRows) {
-                    if (ids[i] > 0)
-                        DbExec("delete from history where id = ?", {ids[i]});
-                    ids[i] = DbInsert("insert into history(number, time, type, length, answered)"
-                                      "values(?, datetime('now', 'localtime'), 2, '0', 0)",
-                                      {"caller-" + std::to_string(written_->load())});
-                    if (ids[i] > 0)
-                        ++*written_;
-                }
-            });
+            [this] { WriteCallerRowsForever(*written_); });
     }
 
     std::atomic<long long>* written_ = nullptr;
