@@ -5,6 +5,7 @@
 #include "carried_files.h"
 #include "cipher_relay_process.h"
 #include "database.h"
+#include "database_file.h"
 #include "sipp_process.h"
 #include "temp_data_home.h"
 #include "udp_ports.h"
@@ -28,21 +29,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// One value read from a database file on its own, -1 when it cannot be.
-std::string FileValue(const std::string& path, const char* sql) {
-    std::string value = "-1";
-    sqlite3* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        value = text ? text : "NULL";
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return value;
-}
 
 bool Exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;

@@ -1,5 +1,6 @@
 // The SIP port taken by another program: the next ten ports are tried.
 
+#include "database_file.h"
 #include "skin_texts.h"
 #include "telephony_start.h"
 
@@ -9,21 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string JournalMode(const std::string& path) {
-    std::string mode;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-        sqlite3_exec(
-            db, "PRAGMA journal_mode",
-            [](void* out, int, char** values, char**) {
-                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
-                return 0;
-            },
-            &mode, nullptr);
-    sqlite3_close(db);
-    return mode;
-}
 
 using SipPort = TelephonyStart;
 
@@ -86,7 +72,7 @@ TEST_F(SipPort, NoAtTheQuestionEndsTheProgramWithCodeOne) {
     const std::string db = home_.file("qmx3.dat");
     EXPECT_NE(access((db + "-wal").c_str(), F_OK), 0);
     EXPECT_NE(access((db + "-shm").c_str(), F_OK), 0);
-    EXPECT_EQ(JournalMode(db), "delete");
+    EXPECT_EQ(FileValue(db, "PRAGMA journal_mode"), "delete");
 
     QFile log(QString::fromStdString(home_.file("qmx_log.dat")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
